@@ -1,0 +1,15 @@
+# Cross-build for Windows with Debian's mingw-w64 (posix thread model, so std::thread works).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR ${VELMO_MINGW_CPU})
+set(_triple ${VELMO_MINGW_CPU}-w64-mingw32)
+set(CMAKE_C_COMPILER   ${_triple}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${_triple}-g++-posix)
+set(CMAKE_RC_COMPILER  ${_triple}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${_triple})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# Test executables run under Wine; the loader is chosen by scripts/wine-env.sh.
+if(DEFINED ENV{VELMO_WINE_LOADER})
+  set(CMAKE_CROSSCOMPILING_EMULATOR $ENV{VELMO_WINE_LOADER})
+endif()

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds VelmoBotRun.exe and runs it under Wine, in a ready-to-try folder with two demo
+# services. Uses your X display, or a virtual one when there is none.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/setup.sh"
+source "$root/scripts/wine-env.sh"
+velmo_pick_arch
+
+build="$root/build/run-$VELMO_ARCH"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$VELMO_ARCH.cmake" >/dev/null
+cmake --build "$build"
+
+demo="$build/demo"
+mkdir -p "$demo"
+cp "$build/bin/VelmoBotRun.exe" "$demo/"
+
+trap velmo_down EXIT
+if [ -z "${DISPLAY:-}" ]; then
+  echo "run: no X display; running on a virtual one (take a look with scripts/screenshot.sh)"
+fi
+velmo_display user
+velmo_prefix "$build/wineprefix"
+velmo_server
+echo "run: starting $demo/VelmoBotRun.exe"
+"$VELMO_WINE_LOADER" "$demo/VelmoBotRun.exe"

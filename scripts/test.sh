@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test under Wine on a private virtual display.
+# Usage: scripts/test.sh [ctest arguments...]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/setup.sh"
+source "$root/scripts/wine-env.sh"
+velmo_pick_arch
+
+build="$root/build/tests-$VELMO_ARCH"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$VELMO_ARCH.cmake" -DVELMO_BUILD_TESTS=ON >/dev/null
+cmake --build "$build"
+
+trap velmo_down EXIT
+velmo_display virtual
+velmo_prefix "$build/wineprefix"
+velmo_server
+# End-to-end cases mostly wait on the program's real timing, so they run side by side.
+ctest --test-dir "$build" --output-on-failure --timeout 300 -j "${VELMO_TEST_JOBS:-4}" "$@"

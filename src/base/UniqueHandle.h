@@ -1,0 +1,78 @@
+#pragma once
+// One small owner template and a typedef per handle kind, so no logic closes a handle by hand.
+#include <windows.h>
+#include <utility>
+
+template <typename T, typename Traits>
+class UniqueAny {
+public:
+    UniqueAny() = default;
+    explicit UniqueAny(T value) : value_(value) {}
+    ~UniqueAny() { reset(); }
+    UniqueAny(const UniqueAny&) = delete;
+    UniqueAny& operator=(const UniqueAny&) = delete;
+    UniqueAny(UniqueAny&& other) noexcept : value_(other.release()) {}
+    UniqueAny& operator=(UniqueAny&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+
+    T get() const { return value_; }
+    bool valid() const { return value_ != Traits::invalid(); }
+    explicit operator bool() const { return valid(); }
+
+    void reset(T value = Traits::invalid()) {
+        if (valid()) Traits::close(value_);
+        value_ = value;
+    }
+    T release() {
+        T v = value_;
+        value_ = Traits::invalid();
+        return v;
+    }
+    // For out-parameters of creating calls.
+    T* put() {
+        reset();
+        return &value_;
+    }
+
+private:
+    T value_ = Traits::invalid();
+};
+
+struct KernelHandleTraits {
+    static HANDLE invalid() { return nullptr; }
+    static void close(HANDLE h) { ::CloseHandle(h); }
+};
+struct FileHandleTraits {
+    static HANDLE invalid() { return INVALID_HANDLE_VALUE; }
+    static void close(HANDLE h) { ::CloseHandle(h); }
+};
+struct FindHandleTraits {
+    static HANDLE invalid() { return INVALID_HANDLE_VALUE; }
+    static void close(HANDLE h) { ::FindClose(h); }
+};
+struct GdiObjectTraits {
+    static HGDIOBJ invalid() { return nullptr; }
+    static void close(HGDIOBJ h) { ::DeleteObject(h); }
+};
+struct IconTraits {
+    static HICON invalid() { return nullptr; }
+    static void close(HICON h) { ::DestroyIcon(h); }
+};
+struct MenuTraits {
+    static HMENU invalid() { return nullptr; }
+    static void close(HMENU h) { ::DestroyMenu(h); }
+};
+struct LocalMemTraits {
+    static HLOCAL invalid() { return nullptr; }
+    static void close(HLOCAL h) { ::LocalFree(h); }
+};
+
+using UniqueHandle = UniqueAny<HANDLE, KernelHandleTraits>;     // processes, threads, timers
+using UniqueFile = UniqueAny<HANDLE, FileHandleTraits>;         // CreateFile results
+using UniqueFind = UniqueAny<HANDLE, FindHandleTraits>;         // FindFirstFile searches
+using UniqueGdiObject = UniqueAny<HGDIOBJ, GdiObjectTraits>;    // fonts, brushes, bitmaps
+using UniqueIcon = UniqueAny<HICON, IconTraits>;
+using UniqueMenu = UniqueAny<HMENU, MenuTraits>;
+using UniqueLocalMem = UniqueAny<HLOCAL, LocalMemTraits>;

@@ -1,0 +1,23 @@
+#include "services/ServiceState.h"
+
+std::atomic<int32_t> ServicesRunning{0};
+std::atomic<int32_t> Exiting{0};
+
+namespace {
+ServiceSlot slots[ServiceCount];
+}
+
+ServiceSlot& Slot(int serviceIndex) { return slots[serviceIndex == VelmoService ? 1 : 0]; }
+
+const wchar_t* ServiceName(int serviceIndex) { return serviceIndex == VelmoService ? L"Velmo" : L"Mirai"; }
+
+void ResetServiceState() {
+    for (auto& s : slots) {
+        s.ProcessId = 0;
+        s.ConsoleWindow = nullptr;
+        s.PathValid = 0;
+        s.RestartCount = 0;
+    }
+    ServicesRunning = 0;
+    Exiting = 0;
+}

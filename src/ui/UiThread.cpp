@@ -1,0 +1,47 @@
+#include "ui/UiThread.h"
+
+#include <atomic>
+
+namespace {
+constexpr UINT WM_RUN_WORK = WM_APP + 0x2A0;
+std::atomic<HWND> courier{nullptr};
+std::atomic<DWORD> uiThreadId{0};
+
+LRESULT CALLBACK CourierProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_RUN_WORK) {
+        (*reinterpret_cast<const std::function<void()>*>(lp))();
+        return 1;
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+}  // namespace
+
+void InitUiThread() {
+    if (courier.load()) return;
+    static const wchar_t* kClass = L"VelmoUiCourier";
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = CourierProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kClass;
+    RegisterClassW(&wc);
+    uiThreadId = GetCurrentThreadId();
+    courier = CreateWindowExW(0, kClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+}
+
+void ShutdownUiThread() {
+    HWND h = courier.exchange(nullptr);
+    if (h) DestroyWindow(h);
+}
+
+bool IsUiThread() { return uiThreadId.load() == GetCurrentThreadId(); }
+
+bool RunOnUiThread(const std::function<void()>& work) {
+    if (IsUiThread()) {
+        if (!courier.load()) return false;
+        work();
+        return true;
+    }
+    HWND h = courier.load();
+    if (!h) return false;
+    return SendMessageW(h, WM_RUN_WORK, 0, reinterpret_cast<LPARAM>(&work)) != 0;
+}

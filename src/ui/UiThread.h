@@ -1,0 +1,15 @@
+#pragma once
+// The UI thread owns every window. Other threads hand a whole change to it in one
+// synchronous call, so an append or a control pass is one unit and never interleaves.
+#include <windows.h>
+#include <functional>
+
+// Creates the hidden courier window on the calling thread, which becomes the UI thread.
+void InitUiThread();
+// Destroys the courier; later hand-overs do nothing and return false.
+void ShutdownUiThread();
+bool IsUiThread();
+// Runs work on the UI thread and returns when it is done; runs it at once on the UI thread.
+// The UI thread keeps dispatching sent messages in every wait of its own, so this never
+// deadlocks as long as the UI thread never blocks without pumping.
+bool RunOnUiThread(const std::function<void()>& work);
