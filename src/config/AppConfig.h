@@ -1,0 +1,36 @@
+#pragma once
+// The four settings, their file "VelmoBotRun.ini" beside the executable, and the flags
+// derived from them.
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+struct AppConfig {
+    std::wstring MiraiPath;
+    std::wstring VelmoPath;
+    std::wstring CloudUrl;
+    bool AutoVelmo = false;
+};
+
+// A copy of the settings in memory; safe from any thread.
+AppConfig CurrentConfig();
+void SetCurrentConfig(const AppConfig& config);
+// The run file of a service (0 Mirai, 1 Velmo).
+std::wstring ServiceRunFile(int serviceIndex);
+
+// CurrentConfig().CloudUrl is not empty.
+extern std::atomic<int32_t> CloudSet;
+
+// The executable's directory, without a trailing backslash.
+std::wstring RunDirectory();
+void SetIniPath();
+std::wstring IniPath();
+const wchar_t* IniSection();
+
+void LoadConfig();
+void SaveConfig();
+// Recomputes PathValid of both services and CloudSet, refreshes the controls, logs the update.
+void ApplySettings();
+
+// For tests: empty settings, no INI path.
+void ResetConfigState();
