@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "config/AppConfig.h"
+#include "services/ServiceState.h"
+#include "services/ServiceTimings.h"
+#include "services/Services.h"
+#include "support/ServiceTestSupport.h"
+#include "timing/PeriodicTimer.h"
+
+using namespace svctest;
+
+namespace {
+
+// Shorter waits than the program's, so a whole start and stop takes seconds, not half a minute.
+constexpr ServiceTimings Quick{900, 1500, 10, 2000, 3000};
+
+const std::wstring StartBegins = L"～★　后台服务启动开始　★～";
+const std::wstring WaitNotice = L"～☆　将花费几秒等待 Mirai 后台启动...";
+const std::wstring StartDone = L"～★　后台服务启动完成　★～";
+const std::vector<LogEntry> StopLines = {
+    {1, L"～★　后台服务停止开始　★～"},
+    {2, L"～　Velmo 服务已停止　～"},
+    {2, L"～　Mirai 服务已停止　～"},
+    {1, L"～★　后台服务停止完成　★～"},
+};
+
+LogEntry Outcome(const std::wstring& name, bool ok) {
+    return {ok ? 2 : 4, L"～　" + name + L" 服务启动" + (ok ? L"完毕" : L"失败") + L"　～"};
+}
+LogEntry IdLine(const std::wstring& name, uint32_t pid) {
+    return {3, L"～　" + name + L" 服务进程ID：" + std::to_wstring(pid) + L"　～"};
+}
+
+std::vector<LogEntry> Concat(std::vector<LogEntry> a, const std::vector<LogEntry>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class Sequences : public testing::Test {
+protected:
+    void SetUp() override {
+        ResetServiceState();
+        SetServiceTimings(Quick);
+        CreateSequenceLocks();
+    }
+    void TearDown() override {
+        ServicesRunning = 0;
+        WatchdogTimer().Stop();
+        folder_.EndProcesses();
+        ResetServiceState();
+        SetServiceTimings({});
+    }
+
+    // Mirai and Velmo as fixtures copied into the folder.
+    void Configure(const std::wstring& mirai, const std::wstring& velmo) {
+        AppConfig config;
+        config.MiraiPath = mirai.empty() ? folder_ / L"missing.exe" : folder_.Add(mirai, L"Mirai.exe");
+        config.VelmoPath = velmo.empty() ? folder_ / L"missing.exe" : folder_.Add(velmo, L"Velmo.exe");
+        SetCurrentConfig(config);
+    }
+
+    std::vector<LogEntry> SuccessfulStart() const {
+        return {{1, StartBegins},
+                Outcome(L"Mirai", true),
+                IdLine(L"Mirai", Slot(MiraiService).ProcessId),
+                {3, WaitNotice},
+                Outcome(L"Velmo", true),
+                IdLine(L"Velmo", Slot(VelmoService).ProcessId),
+                {1, StartDone}};
+    }
+
+    FixtureFolder folder_;
+    CapturedLog log_;
+};
+
+}  // namespace
+
+TEST_F(Sequences, StartThenStopWriteTheirLinesInOrder) {
+    Configure(L"svc_console.exe", L"svc_console.exe");
+    const ULONGLONG began = GetTickCount64();
+    StartServices();
+    EXPECT_GE(GetTickCount64() - began, (ULONGLONG)(Quick.LaunchSettleMs * 2 + Quick.MiraiHeadStartMs));
+
+    const uint32_t mirai = Slot(MiraiService).ProcessId, velmo = Slot(VelmoService).ProcessId;
+    EXPECT_EQ(log_.Entries(), SuccessfulStart());
+    EXPECT_EQ(mirai, PidOfEvent(folder_.Events(L"Mirai"), L"start"));
+    EXPECT_EQ(velmo, PidOfEvent(folder_.Events(L"Velmo"), L"start"));
+    EXPECT_TRUE(IsProcessAlive(mirai));
+    EXPECT_TRUE(IsProcessAlive(velmo));
+    for (int i : {MiraiService, VelmoService}) {
+        ASSERT_NE(Slot(i).ConsoleWindow.load(), nullptr);
+        EXPECT_FALSE(IsWindowVisible(Slot(i).ConsoleWindow));
+    }
+    EXPECT_EQ(ServicesRunning.load(), 1);
+
+    const std::vector<LogEntry> started = SuccessfulStart();
+    UniqueHandle watchMirai = OpenForWatching(mirai), watchVelmo = OpenForWatching(velmo);
+    RequestStop();
+    EXPECT_EQ(ServicesRunning.load(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return log_.Entries().size() >= 11; }, 20000));
+    EXPECT_EQ(log_.Entries(), Concat(started, StopLines));
+    // Both answered the stop keys themselves, Velmo first.
+    EXPECT_TRUE(WaitForProcessEnd(watchMirai.get(), 1000));
+    EXPECT_TRUE(WaitForProcessEnd(watchVelmo.get(), 1000));
+    EXPECT_TRUE(HasEvent(folder_.Events(L"Mirai"), L"exit 0"));
+    EXPECT_TRUE(HasEvent(folder_.Events(L"Velmo"), L"exit 0"));
+    FILETIME c, miraiEnd, velmoEnd, k, u;
+    GetProcessTimes(watchMirai.get(), &c, &miraiEnd, &k, &u);
+    GetProcessTimes(watchVelmo.get(), &c, &velmoEnd, &k, &u);
+    EXPECT_LT(CompareFileTime(&velmoEnd, &miraiEnd), 0) << "Velmo is stopped before Mirai";
+    for (int i : {MiraiService, VelmoService}) {
+        EXPECT_EQ(Slot(i).ProcessId.load(), 0u);
+        EXPECT_EQ(Slot(i).ConsoleWindow.load(), nullptr);
+    }
+}
+
+TEST_F(Sequences, MiraiFailingMeansNoWaitNoVelmoAndAStop) {
+    Configure(L"", L"svc_console.exe");
+    const ULONGLONG began = GetTickCount64();
+    StartServices();
+    EXPECT_LT(GetTickCount64() - began, (ULONGLONG)(Quick.LaunchSettleMs + Quick.MiraiHeadStartMs)) << "no wait";
+    EXPECT_EQ(log_.Entries(), Concat({{1, StartBegins}, Outcome(L"Mirai", false), IdLine(L"Mirai", 0)}, StopLines));
+    EXPECT_TRUE(folder_.Events(L"Velmo").empty()) << "Velmo is never launched";
+    EXPECT_EQ(ServicesRunning.load(), 0);
+}
+
+TEST_F(Sequences, VelmoFailingStopsMirai) {
+    Configure(L"svc_console.exe", L"svc_quick.exe");
+    StartServices();
+    const uint32_t mirai = PidOfEvent(folder_.Events(L"Mirai"), L"start");
+    const uint32_t velmo = PidOfEvent(folder_.Events(L"Velmo"), L"start");
+    ASSERT_NE(mirai, 0u);
+    ASSERT_NE(velmo, 0u);
+    EXPECT_EQ(log_.Entries(), Concat({{1, StartBegins},
+                                      Outcome(L"Mirai", true),
+                                      IdLine(L"Mirai", mirai),
+                                      {3, WaitNotice},
+                                      Outcome(L"Velmo", false),
+                                      IdLine(L"Velmo", velmo)},
+                                     StopLines));
+    EXPECT_TRUE(HasEvent(folder_.Events(L"Mirai"), L"exit 0")) << "Mirai was stopped with the stop keys";
+    EXPECT_FALSE(IsProcessAlive(mirai));
+    EXPECT_EQ(ServicesRunning.load(), 0);
+}
+
+TEST_F(Sequences, AStartWhileAServiceRunsDoesNothing) {
+    Configure(L"svc_console.exe", L"svc_console.exe");
+    StartServices();
+    const auto afterFirst = log_.Entries();
+    ASSERT_EQ(afterFirst.size(), 7u);
+    const uint32_t mirai = Slot(MiraiService).ProcessId, velmo = Slot(VelmoService).ProcessId;
+    StartServices();
+    EXPECT_EQ(log_.Entries(), afterFirst);
+    EXPECT_EQ(Slot(MiraiService).ProcessId.load(), mirai);
+    EXPECT_EQ(Slot(VelmoService).ProcessId.load(), velmo);
+    // Only one of the two alive counts as well.
+    ServicesRunning = 0;
+    WatchdogTimer().Stop();
+    UniqueHandle v(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, velmo));
+    ASSERT_TRUE(v);
+    TerminateProcess(v.get(), 0);
+    WaitForSingleObject(v.get(), 2000);
+    v.reset();
+    StartServices();
+    EXPECT_EQ(log_.Entries(), afterFirst);
+}
+
+TEST_F(Sequences, StopWithNothingRunningStillWritesItsLines) {
+    StopServices();
+    EXPECT_EQ(log_.Entries(), StopLines);
+}
+
+TEST_F(Sequences, RequestsReturnAtOnceAndASecondStartWaitsThenDoesNothing) {
+    Configure(L"svc_console.exe", L"svc_console.exe");
+    const ULONGLONG began = GetTickCount64();
+    RequestStart();
+    RequestStart();
+    EXPECT_LT(GetTickCount64() - began, 300u);
+    ASSERT_TRUE(WaitUntil([&] { return log_.Entries().size() >= 7; }, 20000));
+    PumpingWait(1500);  // the second sequence has had its turn by now
+    EXPECT_EQ(log_.Entries(), SuccessfulStart());
+    EXPECT_EQ(PidOfEvent(folder_.Events(L"Mirai"), L"start"), Slot(MiraiService).ProcessId.load());
+    EXPECT_EQ(folder_.Events(L"Mirai").size(), 1u) << "Mirai was launched once";
+}
+
+TEST_F(Sequences, NothingRunsOnceTheLocksAreGoneOrTheExitBegan) {
+    Configure(L"svc_console.exe", L"svc_console.exe");
+    DeleteSequenceLocks();
+    StartServices();
+    StopServices();
+    EXPECT_TRUE(log_.Entries().empty());
+    CreateSequenceLocks();
+    Exiting = 1;
+    StartServices();
+    EXPECT_TRUE(log_.Entries().empty());
+    EXPECT_TRUE(folder_.Events(L"Mirai").empty());
+}

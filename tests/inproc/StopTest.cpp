@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "services/ConsoleControl.h"
+#include "services/Launcher.h"
+#include "services/ProcessTree.h"
+#include "services/ServiceState.h"
+#include "services/ServiceTimings.h"
+#include "services/Services.h"
+#include "services/Stop.h"
+#include "support/ServiceTestSupport.h"
+
+using namespace svctest;
+
+namespace {
+
+class Stop : public testing::Test {
+protected:
+    void SetUp() override {
+        ResetServiceState();
+        SetServiceTimings({});
+    }
+    void TearDown() override { ResetServiceState(); }
+};
+
+// The time a process ended, in 100 ns units; 0 while it runs.
+uint64_t ExitTime(HANDLE process) {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+    return (uint64_t(exited.dwHighDateTime) << 32) | exited.dwLowDateTime;
+}
+
+uint64_t Now() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return (uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
+
+}  // namespace
+
+TEST_F(Stop, AServiceThatAnswersCtrlCEndsByItselfWithCodeZero) {
+    FixtureFolder folder;
+    ServiceSlot slot;
+    ASSERT_TRUE(LaunchService(folder.Add(L"svc_console.exe"), slot));
+    UniqueHandle watch = OpenForWatching(slot.ProcessId);
+    ASSERT_TRUE(watch);
+
+    const uint64_t stopBegan = Now();
+    const ULONGLONG began = GetTickCount64();
+    StopOneService(slot);
+    EXPECT_GE(GetTickCount64() - began, 6000u) << "the full grace time, however quickly it ended";
+
+    ASSERT_EQ(WaitForSingleObject(watch.get(), 0), WAIT_OBJECT_0);
+    EXPECT_EQ(ExitCodeOf(watch.get()), 0u);
+    // It ended well before the grace time ran out, so it was not terminated.
+    EXPECT_LT(ExitTime(watch.get()) - stopBegan, 30000000u);
+    auto events = folder.Events(L"svc_console");
+    EXPECT_TRUE(HasEvent(events, L"ctrl-c"));
+    EXPECT_TRUE(HasEvent(events, L"answer y"));
+    EXPECT_TRUE(HasEvent(events, L"exit 0"));
+    EXPECT_EQ(slot.ProcessId.load(), 0u);
+    EXPECT_EQ(slot.ConsoleWindow.load(), nullptr);
+}
+
+TEST_F(Stop, AServiceThatIgnoresCtrlCIsTerminatedAfterTheGraceTime) {
+    FixtureFolder folder;
+    ServiceSlot slot;
+    ASSERT_TRUE(LaunchService(folder.Add(L"svc_ignore.exe"), slot));
+    UniqueHandle watch = OpenForWatching(slot.ProcessId);
+    ASSERT_TRUE(watch);
+
+    const uint64_t stopBegan = Now();
+    StopOneService(slot);
+    ASSERT_TRUE(WaitForProcessEnd(watch.get(), 2000));
+    EXPECT_GE(ExitTime(watch.get()) - stopBegan, 60000000u) << "not before the 6000 ms";
+    EXPECT_EQ(ExitCodeOf(watch.get()), 0u);
+    auto events = folder.Events(L"svc_ignore");
+    EXPECT_TRUE(HasEvent(events, L"ctrl-c ignored"));
+    EXPECT_FALSE(HasEvent(events, L"exit 0"));
+    EXPECT_EQ(slot.ProcessId.load(), 0u);
+    EXPECT_EQ(slot.ConsoleWindow.load(), nullptr);
+}
+
+TEST_F(Stop, ARunFileLeavesNoProcessBehind) {
+    // The run file starts "svc_console.exe"; once it answers Ctrl+C, once it ignores it.
+    for (const wchar_t* program : {L"svc_console.exe", L"svc_ignore.exe"}) {
+        FixtureFolder folder;
+        folder.Add(program, L"svc_console.exe");
+        ServiceSlot slot;
+        ASSERT_TRUE(LaunchService(folder.Add(L"svc_run.cmd"), slot));
+        ASSERT_TRUE(WaitUntil([&] { return !folder.Events(L"svc_console").empty(); }, 10000));
+        const uint32_t interpreter = slot.ProcessId;
+        const uint32_t child = folder.Events(L"svc_console")[0].Pid;
+        UniqueHandle watchInterpreter = OpenForWatching(interpreter);
+        UniqueHandle watchChild = OpenForWatching(child);
+
+        StopOneService(slot);
+        EXPECT_TRUE(WaitForProcessEnd(watchChild.get(), 2000)) << testing::PrintToString(program);
+        EXPECT_TRUE(WaitForProcessEnd(watchInterpreter.get(), 2000)) << testing::PrintToString(program);
+        EXPECT_EQ(slot.ProcessId.load(), 0u);
+    }
+}
+
+TEST_F(Stop, StoppingNothingOnlyClearsTheSlot) {
+    ServiceSlot slot;
+    slot.ConsoleWindow = reinterpret_cast<HWND>(0x5678);
+    const ULONGLONG began = GetTickCount64();
+    StopOneService(slot);
+    EXPECT_LT(GetTickCount64() - began, 1000u) << "no keys and no wait";
+    EXPECT_EQ(slot.ConsoleWindow.load(), nullptr);
+    EXPECT_EQ(slot.ProcessId.load(), 0u);
+}
+
+TEST_F(Stop, ALiveServiceWithoutAConsoleIsStillTerminated) {
+    FixtureFolder folder;
+    StartedProcess detached = StartProcess(folder.Add(L"svc_ignore.exe"), DETACHED_PROCESS);
+    ASSERT_NE(detached.Pid, 0u);
+    ServiceSlot slot;
+    slot.ProcessId = detached.Pid;
+    SetServiceTimings({900, 9000, 10, 1000, 3000});
+    StopOneService(slot);
+    EXPECT_TRUE(WaitForProcessEnd(detached.Handle.get(), 2000));
+    EXPECT_EQ(slot.ProcessId.load(), 0u);
+}
+
+TEST_F(Stop, TerminateById) {
+    EXPECT_FALSE(TerminateProcessById(0));
+    EXPECT_FALSE(TerminateProcessById(0xFFFFFFF0u)) << "no such process";
+    FixtureFolder folder;
+    StartedProcess p = StartProcess(folder.Add(L"svc_ignore.exe"));
+    ASSERT_NE(p.Pid, 0u);
+    EXPECT_TRUE(TerminateProcessById(p.Pid));
+    ASSERT_TRUE(WaitForProcessEnd(p.Handle.get(), 2000));
+    EXPECT_EQ(ExitCodeOf(p.Handle.get()), 0u);
+}
+
+TEST_F(Stop, KillThroughAJobOrDirectly) {
+    struct Case {
+        DWORD access;
+        bool ends;
+    } cases[] = {
+        {PROCESS_SET_QUOTA | PROCESS_TERMINATE, true},  // the job
+        {PROCESS_TERMINATE, true},                      // the job cannot take it: the direct call
+        {PROCESS_QUERY_LIMITED_INFORMATION, false},     // neither may end it
+    };
+    FixtureFolder folder;
+    std::wstring exe = folder.Add(L"svc_ignore.exe");
+    for (const Case& c : cases) {
+        StartedProcess p = StartProcess(exe);
+        ASSERT_NE(p.Pid, 0u);
+        UniqueHandle limited(OpenProcess(c.access, FALSE, p.Pid));
+        ASSERT_TRUE(limited);
+        EXPECT_EQ(KillProcessViaJob(limited.get(), 7), c.ends) << std::hex << c.access;
+        if (c.ends) {
+            ASSERT_TRUE(WaitForProcessEnd(p.Handle.get(), 2000));
+            EXPECT_EQ(ExitCodeOf(p.Handle.get()), 7u) << "the exit status given";
+        } else {
+            EXPECT_EQ(WaitForSingleObject(p.Handle.get(), 300), (DWORD)WAIT_TIMEOUT);
+            TerminateProcess(p.Handle.get(), 0);
+        }
+    }
+}
+
+TEST_F(Stop, DescendantsAreToldApartByTheirCreationTime) {
+    FixtureFolder folder;
+    folder.Add(L"svc_ignore.exe", L"svc_console.exe");
+    std::wstring run = folder.Add(L"svc_run.cmd");
+    StartedProcess interpreter = StartProcess(run);
+    ASSERT_NE(interpreter.Pid, 0u);
+    ASSERT_TRUE(WaitUntil([&] { return !folder.Events(L"svc_console").empty(); }, 10000));
+    const uint32_t child = folder.Events(L"svc_console")[0].Pid;
+    std::optional<uint64_t> created = ProcessCreationTime(interpreter.Pid);
+    std::optional<uint64_t> childCreated = ProcessCreationTime(child);
+    ASSERT_TRUE(created && childCreated);
+
+    auto contains = [&](const std::vector<OpenedProcess>& list) {
+        for (const auto& p : list)
+            if (p.ProcessId == child) return true;
+        return false;
+    };
+    EXPECT_TRUE(contains(OpenDescendants(interpreter.Pid, *created)));
+    // A "parent" created after the child cannot be its parent: the id was reused.
+    EXPECT_FALSE(contains(OpenDescendants(interpreter.Pid, *childCreated + 1)));
+    // When the id already names a newer process, only children from before that one count.
+    EXPECT_FALSE(contains(OpenDescendants(interpreter.Pid, *created, *childCreated)));
+    EXPECT_TRUE(contains(OpenDescendants(interpreter.Pid, *created, *childCreated + 1)));
+
+    EndProcessTree(interpreter.Pid, created);
+    UniqueHandle watchChild = OpenForWatching(child);
+    if (watchChild) {
+        EXPECT_TRUE(WaitForProcessEnd(watchChild.get(), 2000));
+    }
+    EXPECT_TRUE(WaitForProcessEnd(interpreter.Handle.get(), 2000));
+}
+
+TEST_F(Stop, TheManagerSurvivesTheCtrlCItRaises) {
+    FixtureFolder folder;
+    uint32_t pid = LaunchProcess(folder.Add(L"svc_console.exe"), std::nullopt, 1, false, L"");
+    ASSERT_TRUE(WaitUntil([&] { return !folder.Events(L"svc_console").empty(); }, 10000));
+    // Delivered to every process of the console, this one included, possibly after it detached.
+    ASSERT_TRUE(SendCtrlCToConsole(pid));
+    ASSERT_TRUE(WaitUntil([&] { return HasEvent(folder.Events(L"svc_console"), L"ctrl-c"); }, 5000));
+    PumpingWait(1000);
+    // Still here; and the service, which got no answer yet, still runs.
+    EXPECT_TRUE(IsProcessAlive(pid));
+    ASSERT_TRUE(WriteKeysToConsole(pid, {{'N', L'n'}, {VK_RETURN, L'\r'}}));
+    ASSERT_TRUE(WaitUntil([&] { return HasEvent(folder.Events(L"svc_console"), L"answer n"); }, 5000));
+    EXPECT_TRUE(IsProcessAlive(pid));
+}

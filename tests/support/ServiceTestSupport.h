@@ -1,0 +1,312 @@
+#pragma once
+// Helpers for the tests of service control: folders with fixtures in them, the fixtures'
+// behaviour and event files, waits that keep this (UI) thread's messages flowing, and the log
+// box read back as (level, text) lines.
+#include <windows.h>
+#include <richedit.h>
+#include <tlhelp32.h>
+
+#include <cstdint>
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "base/UniqueHandle.h"
+#include "log/Log.h"
+#include "timing/PumpingWait.h"
+
+namespace svctest {
+
+inline std::wstring BinDirectory() {
+    wchar_t buf[MAX_PATH * 4];
+    DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH * 4);
+    std::wstring path(buf, n);
+    return path.substr(0, path.find_last_of(L'\\'));
+}
+
+inline std::string Utf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), (int)text.size(), nullptr, 0, nullptr, nullptr);
+    std::string out((size_t)n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), (int)text.size(), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+inline std::wstring Wide(const std::string& bytes) {
+    if (bytes.empty()) return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), (int)bytes.size(), nullptr, 0);
+    std::wstring out((size_t)n, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), (int)bytes.size(), out.data(), n);
+    return out;
+}
+
+inline bool WriteFileText(const std::wstring& path, const std::wstring& text) {
+    UniqueFile f(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f) return false;
+    std::string bytes = Utf8(text);
+    DWORD written = 0;
+    return WriteFile(f.get(), bytes.data(), (DWORD)bytes.size(), &written, nullptr) && written == bytes.size();
+}
+
+inline std::wstring ReadFileText(const std::wstring& path) {
+    UniqueFile f(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f) return {};
+    std::string bytes;
+    char buf[4096];
+    DWORD got = 0;
+    while (ReadFile(f.get(), buf, sizeof buf, &got, nullptr) && got > 0) bytes.append(buf, got);
+    return Wide(bytes);
+}
+
+// Waits until cond holds or timeoutMs has passed, dispatching this thread's messages meanwhile.
+inline bool WaitUntil(const std::function<bool()>& cond, int timeoutMs) {
+    const ULONGLONG deadline = GetTickCount64() + (ULONGLONG)timeoutMs;
+    for (;;) {
+        if (cond()) return true;
+        if (GetTickCount64() >= deadline) return false;
+        PumpingWait(20);
+    }
+}
+
+// Waits for a process handle to be signalled, dispatching messages meanwhile.
+inline bool WaitForProcessEnd(HANDLE process, int timeoutMs) {
+    return WaitUntil([&] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }, timeoutMs);
+}
+
+inline DWORD ExitCodeOf(HANDLE process) {
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(process, &code);
+    return code;
+}
+
+inline UniqueHandle OpenForWatching(uint32_t pid) {
+    return UniqueHandle(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+}
+
+// A fixture's events: "<pid> <event>" lines.
+struct FixtureEvent {
+    uint32_t Pid;
+    std::wstring Text;
+};
+
+inline std::vector<FixtureEvent> ReadEvents(const std::wstring& path) {
+    std::vector<FixtureEvent> events;
+    std::wstring text = ReadFileText(path);
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find(L"\r\n", pos);
+        if (end == std::wstring::npos) end = text.size();
+        std::wstring line = text.substr(pos, end - pos);
+        size_t space = line.find(L' ');
+        if (space != std::wstring::npos)
+            events.push_back({(uint32_t)wcstoul(line.c_str(), nullptr, 10), line.substr(space + 1)});
+        pos = end + 2;
+    }
+    return events;
+}
+
+inline bool HasEvent(const std::vector<FixtureEvent>& events, const std::wstring& text) {
+    for (const auto& e : events)
+        if (e.Text == text) return true;
+    return false;
+}
+
+// The id of the first process that wrote an event starting with prefix; 0 when none did.
+inline uint32_t PidOfEvent(const std::vector<FixtureEvent>& events, const std::wstring& prefix) {
+    for (const auto& e : events)
+        if (e.Text.compare(0, prefix.size(), prefix) == 0) return e.Pid;
+    return 0;
+}
+
+// A fresh folder under %TEMP% (the suffix lets a test put awkward characters in its name).
+// Every process that wrote an event file in it is ended, and the folder removed, at the end.
+class FixtureFolder {
+public:
+    explicit FixtureFolder(const std::wstring& suffix = L"") {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        static LONG counter = 0;
+        path_ = std::wstring(temp) + L"velmo-svc-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                std::to_wstring(InterlockedIncrement(&counter)) + suffix;
+        CreateDirectoryW(path_.c_str(), nullptr);
+    }
+    ~FixtureFolder() {
+        EndProcesses();
+        RemoveTree(path_);
+    }
+    FixtureFolder(const FixtureFolder&) = delete;
+    FixtureFolder& operator=(const FixtureFolder&) = delete;
+
+    const std::wstring& Path() const { return path_; }
+    std::wstring operator/(const std::wstring& name) const { return path_ + L"\\" + name; }
+
+    // Copies a built fixture (e.g. "svc_console.exe") in, under another name if given.
+    std::wstring Add(const std::wstring& fixture, const std::wstring& as = L"") const {
+        std::wstring target = *this / (as.empty() ? fixture : as);
+        CopyFileW((BinDirectory() + L"\\" + fixture).c_str(), target.c_str(), FALSE);
+        return target;
+    }
+    // "<stem>.behaviour" beside the exe named stem.
+    void Behave(const std::wstring& stem, const std::wstring& text) const { WriteFileText(*this / (stem + L".behaviour"), text); }
+    std::vector<FixtureEvent> Events(const std::wstring& stem) const { return ReadEvents(*this / (stem + L".events")); }
+
+    // Ends every process whose image lies in this folder or that wrote an event in it. Under
+    // Wine a child left running also holds the test's output pipe open, so this matters.
+    void EndProcesses() const {
+        for (int round = 0; round < 5; ++round) {
+            std::vector<uint32_t> pids = ProcessesOfFolder();
+            WIN32_FIND_DATAW found;
+            UniqueFind find(FindFirstFileW((*this / L"*.events").c_str(), &found));
+            if (find) {
+                do {
+                    for (const auto& e : ReadEvents(*this / found.cFileName)) pids.push_back(e.Pid);
+                } while (FindNextFileW(find.get(), &found));
+            }
+            bool any = false;
+            for (uint32_t pid : pids) {
+                if (pid == GetCurrentProcessId()) continue;
+                UniqueHandle p(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
+                if (p && WaitForSingleObject(p.get(), 0) == WAIT_TIMEOUT && TerminateProcess(p.get(), 9)) {
+                    WaitForSingleObject(p.get(), 2000);
+                    any = true;
+                }
+            }
+            if (!any) return;
+        }
+    }
+
+    std::vector<uint32_t> ProcessesOfFolder() const {
+        std::vector<uint32_t> pids;
+        UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+        if (!snapshot) return pids;
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof entry;
+        const std::wstring prefix = path_ + L"\\";
+        for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+            UniqueHandle p(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
+            if (!p) continue;
+            wchar_t image[MAX_PATH * 4];
+            DWORD size = MAX_PATH * 4;
+            if (!QueryFullProcessImageNameW(p.get(), 0, image, &size)) continue;
+            if (CompareStringOrdinal(image, (int)std::min<size_t>(size, prefix.size()), prefix.c_str(), (int)prefix.size(),
+                                     TRUE) == CSTR_EQUAL)
+                pids.push_back(entry.th32ProcessID);
+        }
+        return pids;
+    }
+
+private:
+    static void RemoveTree(const std::wstring& dir) {
+        WIN32_FIND_DATAW found;
+        UniqueFind find(FindFirstFileW((dir + L"\\*").c_str(), &found));
+        if (find) {
+            do {
+                std::wstring name = found.cFileName;
+                if (name == L"." || name == L"..") continue;
+                std::wstring full = dir + L"\\" + name;
+                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    RemoveTree(full);
+                else
+                    DeleteFileW(full.c_str());
+            } while (FindNextFileW(find.get(), &found));
+        }
+        find.reset();
+        RemoveDirectoryW(dir.c_str());
+    }
+
+    std::wstring path_;
+};
+
+// A process started by the test itself (not through the code under test), with its handle.
+struct StartedProcess {
+    uint32_t Pid = 0;
+    UniqueHandle Handle;
+};
+
+inline StartedProcess StartProcess(const std::wstring& exe, DWORD flags = 0, bool hidden = true) {
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    if (hidden) {
+        si.dwFlags = STARTF_USESHOWWINDOW;
+        si.wShowWindow = SW_HIDE;
+    }
+    PROCESS_INFORMATION pi{};
+    std::wstring dir = exe.substr(0, exe.find_last_of(L'\\'));
+    StartedProcess started;
+    if (CreateProcessW(exe.c_str(), nullptr, nullptr, nullptr, FALSE, flags, nullptr, dir.c_str(), &si, &pi)) {
+        started.Pid = pi.dwProcessId;
+        started.Handle.reset(pi.hProcess);
+        UniqueHandle thread(pi.hThread);
+    }
+    return started;
+}
+
+// One line of the log box: its level (from its label) and its text (after the time stamp).
+struct LogEntry {
+    int Level;
+    std::wstring Text;
+    bool operator==(const LogEntry& o) const { return Level == o.Level && Text == o.Text; }
+};
+
+inline std::ostream& operator<<(std::ostream& os, const LogEntry& e) {
+    return os << "(" << e.Level << ", " << Utf8(e.Text) << ")";
+}
+
+// A hidden rich-edit box that receives every AppendLog while the object lives.
+class CapturedLog {
+public:
+    CapturedLog() {
+        LoadLibraryW(L"msftedit.dll");
+        host_ = CreateWindowExW(0, L"STATIC", L"log host", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+        box_ = CreateWindowExW(0, MSFTEDIT_CLASS, L"", WS_CHILD | ES_MULTILINE | ES_READONLY, 0, 0, 400, 300, host_,
+                               nullptr, nullptr, nullptr);
+        SendMessageW(box_, EM_EXLIMITTEXT, 0, 0x7FFFFFFF);
+        SetLogBox(box_);
+    }
+    ~CapturedLog() {
+        SetLogBox(nullptr);
+        DestroyWindow(host_);
+    }
+    CapturedLog(const CapturedLog&) = delete;
+    CapturedLog& operator=(const CapturedLog&) = delete;
+
+    // Lines as "[label] HH:MM:SS  text".
+    std::vector<LogEntry> Entries() const {
+        std::vector<LogEntry> out;
+        int n = GetWindowTextLengthW(box_);
+        std::wstring text((size_t)n + 1, L'\0');
+        text.resize((size_t)GetWindowTextW(box_, text.data(), n + 1));
+        size_t pos = 0;
+        while (pos < text.size()) {
+            size_t end = text.find_first_of(L"\r\n", pos);
+            if (end == std::wstring::npos) end = text.size();
+            std::wstring line = text.substr(pos, end - pos);
+            pos = end + 1;
+            if (line.empty()) continue;
+            for (int level = 1; level <= 4; ++level) {
+                std::wstring label = L"[" + std::wstring(LogLevelLabel(level)) + L"] ";
+                if (line.compare(0, label.size(), label) == 0 && line.size() >= label.size() + 10) {
+                    out.push_back({level, line.substr(label.size() + 10)});
+                    break;
+                }
+            }
+        }
+        return out;
+    }
+
+private:
+    HWND host_ = nullptr;
+    HWND box_ = nullptr;
+};
+
+// True when the tests run under Wine rather than Windows.
+inline bool RunningUnderWine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+}  // namespace svctest
