@@ -24,3 +24,6 @@ void AppendLog(std::wstring_view text, int level);
 void AppendRichText(std::wstring_view text, COLORREF color, int size = 0, std::wstring_view face = {},
                     int effects = 0, int offset = 0);
 void WriteBanner(std::wstring_view windowCaption, std::wstring_view versionText);
+void ConfigureLogBox(HWND richEdit);
+int LogSelectionLength();
+void CopyLogSelection();
