@@ -15,6 +15,10 @@ const wchar_t* LogLevelLabel(int level);
 // "[label] HH:MM:SS  text", without the line break.
 std::wstring FormatLogLine(std::wstring_view text, int level, const SYSTEMTIME& localTime);
 
+// What AppendRichText uses for size 0 and an empty face.
+constexpr const wchar_t* LogLineFace = L"Microsoft Yahei";
+constexpr int LogLinePoints = 10;
+
 // The control's automatic text colour.
 constexpr COLORREF LogAutoColor = 0xFF000000;
 

@@ -7,8 +7,8 @@
 void AppendRichText(std::wstring_view text, COLORREF color, int size, std::wstring_view face, int effects,
                     int offset) {
     LogCharFormat format;
-    format.Face = face.empty() ? std::wstring(L"Microsoft Yahei") : std::wstring(face);
-    format.Size = size == 0 ? 10 : size;
+    format.Face = face.empty() ? std::wstring(LogLineFace) : std::wstring(face);
+    format.Size = size == 0 ? LogLinePoints : size;
     format.Offset = offset;
     format.Effects = static_cast<uint32_t>(effects);
     format.Color = color;
@@ -22,6 +22,8 @@ void AppendRichText(std::wstring_view text, COLORREF color, int size, std::wstri
         HWND box = LogBox();
         if (!box) return;
         LRESULT linesBefore = SendMessageW(box, EM_GETLINECOUNT, 0, 0);
+        POINT view{};
+        SendMessageW(box, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&view));
         GETTEXTLENGTHEX length{GTL_NUMCHARS | GTL_PRECISE, 1200};
         LRESULT end = SendMessageW(box, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
         CHARRANGE caret{static_cast<LONG>(end), static_cast<LONG>(end)};
@@ -29,6 +31,10 @@ void AppendRichText(std::wstring_view text, COLORREF color, int size, std::wstri
         SendMessageW(box, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
         SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()));
         LRESULT linesAfter = SendMessageW(box, EM_GETLINECOUNT, 0, 0);
+        // Windows leaves the view alone while the box hides its selection (no focus); Wine and a
+        // focused box bring the caret into view. Back to the view of before, so the scroll below
+        // is always relative to what the user was looking at.
+        SendMessageW(box, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&view));
         // Relative to the view: a view at the end stays there, one scrolled up moves along.
         SendMessageW(box, EM_LINESCROLL, 0, linesAfter - linesBefore);
     });

@@ -31,6 +31,14 @@ void ConfigureLogBox(HWND richEdit) {
     // as plain text through EM_REPLACESEL. The mode can only change while the box is empty.
     SetWindowTextW(richEdit, L"");
     SendMessageW(richEdit, EM_SETTEXTMODE, TM_RICHTEXT, 0);
+    // The box's own font is the log lines' font. Wine scrolls EM_LINESCROLL by the height of
+    // the default font's line, so this keeps its scrolling in whole log lines too.
+    LogCharFormat lineFont;
+    lineFont.Face = LogLineFace;
+    lineFont.Size = LogLinePoints;
+    lineFont.Color = LogLevelColor(LogInfo);
+    CHARFORMAT2W cf = ToCharFormat(lineFont);
+    SendMessageW(richEdit, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&cf));
 }
 
 void InstallLogBoxProc(HWND richEdit) {
