@@ -125,7 +125,8 @@ void CALLBACK StopFromInside(void* p, BOOLEAN) {
 }  // namespace
 
 TEST_F(PeriodicTimerTest, StopFromInsideTheCallbackReturnsAtOnceAndEndsTheCalls) {
-    ASSERT_TRUE(selfStop.timer.Start(&StopFromInside, 20, &selfStop));
+    // A period long enough that no second call can have been queued before the stop.
+    ASSERT_TRUE(selfStop.timer.Start(&StopFromInside, 300, &selfStop));
     // A stop that waited for the running call would never return here.
     ASSERT_EQ(WaitForSingleObject(selfStop.done.get(), 3000), WAIT_OBJECT_0);
     EXPECT_LT(selfStop.stopTook.load(), 100u);
@@ -134,7 +135,7 @@ TEST_F(PeriodicTimerTest, StopFromInsideTheCallbackReturnsAtOnceAndEndsTheCalls)
     EXPECT_EQ(selfStop.stopError.load(), DWORD(ERROR_IO_PENDING));
     EXPECT_EQ(selfStop.finished.load(), 1);
     EXPECT_EQ(selfStop.timer.GetPeriod(), 0);
-    Sleep(150);
+    Sleep(700);
     EXPECT_EQ(selfStop.calls.load(), 1);
     EXPECT_TRUE(selfStop.timer.Stop());
 }
