@@ -34,3 +34,5 @@ void ApplySettings();
 
 // For tests: empty settings, no INI path.
 void ResetConfigState();
+// For tests: the directory that stands for the executable's; empty for the real one.
+void SetRunDirectoryForTests(const std::wstring& directory);

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Takes screenshots of the main window (and the settings window) in a Wine virtual desktop on
+# a private Xvfb. Usage: scripts/screenshot.sh [DPI] [OUTDIR]   (defaults: 96, docs/)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dpi=${1:-96}
+out=${2:-$root/docs}
+source "$root/scripts/setup.sh"
+source "$root/scripts/wine-env.sh"
+velmo_pick_arch
+
+build="$root/build/shots-$VELMO_ARCH"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$VELMO_ARCH.cmake" -DVELMO_BUILD_TESTS=ON >/dev/null
+cmake --build "$build" --target VelmoBotRun demo_mirai demo_velmo >/dev/null 2>&1 ||
+  cmake --build "$build" --target VelmoBotRun >/dev/null
+
+folder="$build/shot-folder"
+rm -rf "$folder" && mkdir -p "$folder/mirai" "$folder/velmo" "$out"
+cp "$build/bin/VelmoBotRun.exe" "$folder/"
+for svc in mirai velmo; do
+  if [ -f "$build/bin/demo_$svc.exe" ]; then cp "$build/bin/demo_$svc.exe" "$folder/$svc/$svc.exe"
+  else cp "$build/bin/VelmoBotRun.exe" "$folder/$svc/$svc.exe"; fi
+done
+printf '[VelmoBotRun]\r\nMiraiPath=mirai\\mirai.exe\r\nVelmoPath=velmo\\velmo.exe\r\nCloudUrl=http://127.0.0.1:5700/\r\nAutoVelmo=0\r\n' \
+  > "$folder/VelmoBotRun.ini"
+
+trap velmo_down EXIT
+velmo_display virtual
+velmo_prefix "$build/wineprefix-$dpi" "$dpi"
+velmo_server
+size=$(( 800 * dpi / 96 ))x$(( 620 * dpi / 96 ))
+velmo_detached "$VELMO_WINE_LOADER" explorer "/desktop=velmo,$size" "$(winepath -w "$folder/VelmoBotRun.exe" 2>/dev/null || echo "$folder/VelmoBotRun.exe")" &
+sleep 6
+suffix=$([ "$dpi" = 96 ] && echo "" || echo "-$dpi")
+import -window root -crop "$size+0+0" "$out/main-window$suffix.png"
+echo "screenshot: $out/main-window$suffix.png"
+if [ -n "${VELMO_SHOT_SETTINGS:-}" ]; then
+  # The settings button sits at (296..368, 16..48) of the client area at 96 DPI.
+  win=$(xdotool search --name 'Velmo-Bot 后台服务管理$' | head -1)
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  xdotool mousemove $((X + (330 * dpi / 96))) $((Y + (32 * dpi / 96))) click 1
+  sleep 2
+  import -window root -crop "$size+0+0" "$out/settings-window$suffix.png"
+  echo "screenshot: $out/settings-window$suffix.png"
+fi

@@ -1,0 +1,290 @@
+#include "app/MainWindow.h"
+
+#include <richedit.h>
+#include <shellapi.h>
+
+#include <memory>
+
+#include "../../res/resource.h"
+#include "app/FormIds.h"
+#include "app/Startup.h"
+#include "config/AppConfig.h"
+#include "config/SettingsWindow.h"
+#include "log/Log.h"
+#include "services/ServiceState.h"
+#include "services/Services.h"
+#include "timing/PeriodicTimer.h"
+#include "ui/Dpi.h"
+#include "ui/Form.h"
+#include "ui/PopupMenu.h"
+#include "ui/TrayIcon.h"
+#include "ui/UiThread.h"
+
+namespace {
+
+constexpr UINT WM_TRAY = WM_APP + 1;
+constexpr UINT kTrayId = 1;
+const wchar_t* const kTitle = L"Velmo-Bot 后台服务管理";
+
+std::unique_ptr<Form> mainForm;
+PopupMenu menu;
+TrayIcon tray;
+UniqueIcon trayIcon;
+
+FormDesign MainDesign(const wchar_t* className) {
+    auto button = [](const wchar_t* name, int id, int x, int y, int w, const wchar_t* caption, bool visible,
+                     bool enabled, int picture, const wchar_t* tag = L"") {
+        ControlDesign d{name, ControlKind::PictureButton, id, x, y, w, 32, caption, tag, visible, enabled, picture};
+        d.font.pixelHeight = 16;
+        return d;
+    };
+    FormDesign f{className, kTitle, 390, 534, RGB(54, 74, 101), true, IDI_APP, {}};
+    f.controls = {
+        button(L"按钮启动", IdButtonStart, 16, 16, 72, L"启动", true, false, IDB_START),
+        button(L"按钮停止", IdButtonStop, 104, 16, 72, L"停止", true, false, IDB_STOP),
+        button(L"按钮云管理", IdButtonCloud, 192, 16, 88, L"云管理", false, false, IDB_CLOUD),
+        button(L"按钮Mirai", IdButtonMirai, 16, 64, 160, L"显示 Mirai", true, false, IDB_CONSOLE, L" Mirai"),
+        button(L"按钮Velmo", IdButtonVelmo, 192, 64, 176, L"显示 Velmo", true, false, IDB_CONSOLE, L" Velmo"),
+        button(L"按钮设置", IdButtonSettings, 296, 16, 72, L"设置", true, true, IDB_SETTINGS),
+        ControlDesign{L"编辑框日志", ControlKind::RichEdit, IdLogBox, 16, 112, 352, 352},
+    };
+    return f;
+}
+
+void BuildMenu() {
+    menu = PopupMenu();
+    menu.Add(L"复制", false);
+    menu.Add(L"-", false);
+    menu.Add(L"打开云管理", false);
+    menu.Add(L"显示 Mirai", true, true);
+    menu.Add(L"显示 Velmo", true, true);
+    menu.Add(L"-");
+    menu.Add(L"退出后台管理");
+    menu.Find(L"复制")->onSelect = [] { CopyLogSelection(); };
+    menu.Find(L"打开云管理")->onSelect = [] { OpenCloudPage(); };
+    menu.Find(L"显示 Mirai")->onSelect = [] { ToggleConsoleWindow(MiraiService); };
+    menu.Find(L"显示 Velmo")->onSelect = [] { ToggleConsoleWindow(VelmoService); };
+    menu.Find(L"退出后台管理")->onSelect = [] { ExitProgram(); };
+}
+
+void SetCopyItemsVisible(bool visible) {
+    menu.At(0).visible = visible;
+    menu.At(1).visible = visible;
+}
+
+void ShowTrayMenu() {
+    SetCopyItemsVisible(false);
+    HWND hwnd = mainForm->Handle();
+    // The menu only closes on a click elsewhere when its owner is the foreground window.
+    SetForegroundWindow(hwnd);
+    POINT pt;
+    GetCursorPos(&pt);
+    menu.Popup(hwnd, pt.x - 5, pt.y - 5, TPM_RIGHTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON);
+    if (mainForm) PostMessageW(mainForm->Handle(), WM_NULL, 0, 0);
+}
+
+void ShowLogBoxMenu() {
+    SetCopyItemsVisible(true);
+    menu.At(0).disabled = LogSelectionLength() == 0;
+    POINT pt;
+    GetCursorPos(&pt);
+    menu.Popup(mainForm->Handle(), pt.x + 3, pt.y + 3, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON);
+}
+
+void ShowMainWindow() {
+    HWND hwnd = mainForm->Handle();
+    ShowWindow(hwnd, IsIconic(hwnd) ? SW_RESTORE : SW_SHOW);
+    SetForegroundWindow(hwnd);
+}
+
+}  // namespace
+
+void RemoveTrayIcon() { tray.Remove(); }
+
+namespace {
+
+void OnCreated() {
+    Form& f = *mainForm;
+    HWND hwnd = f.Handle();
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, ScaleForDpi(512, f.Dpi()),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    HWND logBox = f[L"编辑框日志"].Handle();
+    if (logBox) {
+        ConfigureLogBox(logBox);
+        InstallLogBoxProc(logBox);
+        SetLogBox(logBox);
+        // The right button's release reaches the window as a notification.
+        SendMessageW(logBox, EM_SETEVENTMASK, 0, SendMessageW(logBox, EM_GETEVENTMASK, 0, 0) | ENM_MOUSEEVENTS);
+    }
+    trayIcon.reset(static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON,
+                                                 GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0)));
+    tray.Add(hwnd, kTrayId, trayIcon.get(), kTitle, WM_TRAY);
+    CreateSequenceLocks();
+    StartStartupWorker();
+}
+
+bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
+    if (msg == WM_TRAY) {
+        switch (LOWORD(lp)) {
+        case WM_LBUTTONDBLCLK: ShowMainWindow(); break;
+        case WM_RBUTTONUP: ShowTrayMenu(); break;
+        }
+        *result = 0;
+        return true;
+    }
+    if (msg == TrayIcon::TaskbarCreatedMessage()) {
+        if (!Exiting) tray.Readd();
+        *result = 0;
+        return true;
+    }
+    if (msg == ActivateMessage()) {
+        ShowMainWindow();
+        *result = 0;
+        return true;
+    }
+    if (msg == WM_NOTIFY) {
+        auto* hdr = reinterpret_cast<NMHDR*>(lp);
+        if (hdr->idFrom == IdLogBox && hdr->code == EN_MSGFILTER &&
+            reinterpret_cast<MSGFILTER*>(lp)->msg == WM_RBUTTONUP) {
+            ShowLogBoxMenu();
+            *result = 0;  // the box goes on with its own handling
+            return true;
+        }
+    }
+    return false;
+}
+
+bool OnCloseRequest() {
+    if (!Exiting) ShowBalloon(mainForm->Caption(), L"如果要退出请右击托盘图标～", 1, 2000);
+    ShowWindow(mainForm->Handle(), SW_HIDE);
+    return Exiting != 0;
+}
+
+}  // namespace
+
+std::wstring MainWindowClassName() {
+    // FNV-1a of the directory, so each installation has a window class of its own.
+    std::wstring dir = RunDirectory();
+    uint32_t hash = 2166136261u;
+    for (wchar_t c : dir) {
+        if (c >= L'A' && c <= L'Z') c = wchar_t(c - L'A' + L'a');
+        hash = (hash ^ (uint32_t)c) * 16777619u;
+    }
+    wchar_t name[64];
+    wsprintfW(name, L"VelmoBotRun.Main.%08X", hash);
+    return name;
+}
+
+UINT ActivateMessage() {
+    static UINT message = RegisterWindowMessageW(L"VelmoBotRun.Activate");
+    return message;
+}
+
+const wchar_t* VersionText() { return L"2021.12.14.23"; }
+
+bool CreateMainWindow() {
+    static std::wstring className;
+    className = MainWindowClassName();
+    mainForm = std::make_unique<Form>(MainDesign(className.c_str()));
+    BuildMenu();
+    Form& f = *mainForm;
+    f.onCreated = OnCreated;
+    f.onCloseRequest = OnCloseRequest;
+    f.onMessage = OnMessage;
+    f.onDestroy = [] {
+        SetLogBox(nullptr);
+        tray.Remove();
+        PostQuitMessage(0);
+    };
+    f[L"按钮启动"].onClick = [] { RequestStart(); };
+    f[L"按钮停止"].onClick = [] { RequestStop(); };
+    f[L"按钮云管理"].onClick = [] { OpenCloudPage(); };
+    f[L"按钮Mirai"].onClick = [] { ToggleConsoleWindow(MiraiService); };
+    f[L"按钮Velmo"].onClick = [] { ToggleConsoleWindow(VelmoService); };
+    f[L"按钮设置"].onClick = [] { OpenSettings(); };
+    if (!f.Create(nullptr, true)) {
+        mainForm.reset();
+        return false;
+    }
+    return true;
+}
+
+Form* MainForm() { return mainForm && mainForm->Handle() ? mainForm.get() : nullptr; }
+PopupMenu& MainMenu() { return menu; }
+HWND MainWindowHandle() { return mainForm ? mainForm->Handle() : nullptr; }
+
+void ApplyControlInputs(const ControlInputs& in) {
+    Form* f = MainForm();
+    if (!f) return;
+    Control& mirai = (*f)[L"按钮Mirai"];
+    Control& velmo = (*f)[L"按钮Velmo"];
+    ControlOutputs out = ComputeControlState(in, mirai.Tag(), velmo.Tag());
+    (*f)[L"按钮启动"].SetDisabled(out.startDisabled);
+    (*f)[L"按钮停止"].SetDisabled(out.stopDisabled);
+    (*f)[L"按钮云管理"].SetVisible(out.cloudVisible);
+    (*f)[L"按钮云管理"].SetDisabled(out.cloudDisabled);
+    mirai.SetDisabled(out.miraiDisabled);
+    velmo.SetDisabled(out.velmoDisabled);
+    mirai.SetCaption(out.miraiCaption);
+    velmo.SetCaption(out.velmoCaption);
+    (*f)[L"按钮设置"].SetDisabled(out.settingsDisabled);
+    MenuItemState* cloud = menu.Find(L"打开云管理");
+    cloud->visible = out.cloudVisible;
+    cloud->disabled = out.cloudDisabled;
+    MenuItemState* miraiItem = menu.Find(L"显示 Mirai");
+    miraiItem->disabled = out.miraiDisabled;
+    miraiItem->caption = out.miraiCaption;
+    MenuItemState* velmoItem = menu.Find(L"显示 Velmo");
+    velmoItem->disabled = out.velmoDisabled;
+    velmoItem->caption = out.velmoCaption;
+    menu.Find(L"退出后台管理")->disabled = false;
+}
+
+void LockMainControls() {
+    Form* f = MainForm();
+    if (!f) return;
+    for (const wchar_t* name : {L"按钮启动", L"按钮停止", L"按钮云管理", L"按钮Mirai", L"按钮Velmo", L"按钮设置"})
+        (*f)[name].SetDisabled(true);
+    for (const wchar_t* name : {L"打开云管理", L"显示 Mirai", L"显示 Velmo", L"退出后台管理"})
+        menu.Find(name)->disabled = true;
+}
+
+void DisableMainConsoleButton(int serviceIndex) {
+    if (Form* f = MainForm()) (*f)[serviceIndex == VelmoService ? L"按钮Velmo" : L"按钮Mirai"].SetDisabled(true);
+}
+
+bool ShowBalloon(const std::wstring& title, const std::wstring& text, int iconKind, UINT timeoutMs) {
+    bool shown = false;
+    RunOnUiThread([&] { shown = tray.ShowBalloon(title, text, iconKind, timeoutMs); });
+    return shown;
+}
+
+const BalloonRecord& LastBalloon() { return tray.LastBalloon(); }
+
+bool IsWebAddress(const std::wstring& address) {
+    auto startsWith = [&](const wchar_t* prefix) {
+        size_t n = wcslen(prefix);
+        if (address.size() <= n) return false;
+        for (size_t i = 0; i < n; ++i) {
+            wchar_t c = address[i];
+            if (c >= L'A' && c <= L'Z') c = wchar_t(c - L'A' + L'a');
+            if (c != prefix[i]) return false;
+        }
+        return true;
+    };
+    return startsWith(L"http://") || startsWith(L"https://");
+}
+
+void OpenCloudPage() {
+    if (!CloudSet) return;
+    std::wstring address = CurrentConfig().CloudUrl;
+    // The shell's "open" would as well run a program or open a file named here; the address
+    // comes from a file anyone can edit, so only web addresses are handed on.
+    if (!IsWebAddress(address)) {
+        AppendLog(L"！　云管理地址不是 http:// 或 https:// 网址，未打开", LogWarning);
+        return;
+    }
+    ShellExecuteW(nullptr, L"open", address.c_str(), L"", L"", SW_SHOWNORMAL);
+}

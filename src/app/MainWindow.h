@@ -1,0 +1,41 @@
+#pragma once
+// The main window "Velmo-Bot 后台服务管理": its form, the tray icon and the popup menu.
+#include <windows.h>
+
+#include <string>
+
+#include "app/ControlState.h"
+
+class Form;
+class PopupMenu;
+
+// Creates the main window (visible, centred) and its tray icon; runs the window-created steps.
+bool CreateMainWindow();
+// Null before the main window exists and after it has been destroyed. UI thread.
+Form* MainForm();
+PopupMenu& MainMenu();
+HWND MainWindowHandle();
+
+// Applied on the UI thread by the control hooks.
+void ApplyControlInputs(const ControlInputs& in);
+void LockMainControls();
+void DisableMainConsoleButton(int serviceIndex);
+
+// A balloon at the tray icon; any thread. Returns whether the notification area took it.
+bool ShowBalloon(const std::wstring& title, const std::wstring& text, int iconKind, UINT timeoutMs);
+struct BalloonRecord;
+const BalloonRecord& LastBalloon();
+// Opens the configured cloud management address in the default browser.
+void OpenCloudPage();
+// True when the address may be handed to the shell: an http:// or https:// address.
+bool IsWebAddress(const std::wstring& address);
+
+const wchar_t* VersionText();
+// The main window's class: one per installation directory, so a second start finds it.
+std::wstring MainWindowClassName();
+// Posted by a second start: show the window and bring it to the front.
+UINT ActivateMessage();
+
+void RemoveTrayIcon();
+// Runs the exit path and destroys the main window (the tray menu's "退出后台管理").
+void ExitProgram();

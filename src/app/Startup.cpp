@@ -1,0 +1,38 @@
+#include "app/Startup.h"
+
+#include <windows.h>
+
+#include "app/MainWindow.h"
+#include "base/UniqueHandle.h"
+#include "config/AppConfig.h"
+#include "log/Log.h"
+#include "services/Services.h"
+#include "ui/UiThread.h"
+
+namespace {
+
+std::wstring MainCaption() {
+    wchar_t text[256] = L"";
+    if (HWND hwnd = MainWindowHandle()) GetWindowTextW(hwnd, text, 256);
+    return text;
+}
+
+DWORD WINAPI StartupSteps(void*) {
+    WriteBanner(MainCaption(), VersionText());
+    LoadConfig();
+    ApplySettings();
+    if (CurrentConfig().AutoVelmo) {
+        ShowBalloon(MainCaption(), L"正在后台自动启动服务", 1, 3000);
+        RunOnUiThread([] {
+            if (HWND hwnd = MainWindowHandle()) ShowWindow(hwnd, SW_HIDE);
+        });
+        RequestStart();
+    }
+    return 0;
+}
+
+}  // namespace
+
+void StartStartupWorker() {
+    UniqueHandle thread(CreateThread(nullptr, 0, StartupSteps, nullptr, 0, nullptr));
+}

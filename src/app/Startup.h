@@ -1,0 +1,3 @@
+#pragma once
+// The one-shot start-up worker: banner, settings, optional auto-start.
+void StartStartupWorker();

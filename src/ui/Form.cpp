@@ -1,0 +1,396 @@
+#include "ui/Form.h"
+
+#include <commctrl.h>
+#include <richedit.h>
+
+#include "ui/Dpi.h"
+
+namespace {
+
+constexpr int kPictureSize = 26;
+
+HBITMAP LoadPicture(int id) {
+    // 32-bit pictures with straight alpha; AlphaBlend wants it premultiplied.
+    auto bmp = static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0,
+                                               LR_CREATEDIBSECTION));
+    if (!bmp) return nullptr;
+    DIBSECTION dib{};
+    if (GetObjectW(bmp, sizeof dib, &dib) == sizeof dib && dib.dsBm.bmBitsPixel == 32 && dib.dsBm.bmBits) {
+        auto* px = static_cast<BYTE*>(dib.dsBm.bmBits);
+        for (LONG i = 0; i < dib.dsBm.bmWidth * dib.dsBm.bmHeight; ++i, px += 4) {
+            px[0] = BYTE(px[0] * px[3] / 255);
+            px[1] = BYTE(px[1] * px[3] / 255);
+            px[2] = BYTE(px[2] * px[3] / 255);
+        }
+    }
+    return bmp;
+}
+
+COLORREF Blend(COLORREF a, COLORREF b) {
+    return RGB((GetRValue(a) + GetRValue(b)) / 2, (GetGValue(a) + GetGValue(b)) / 2, (GetBValue(a) + GetBValue(b)) / 2);
+}
+
+void EnsureRichEditLoaded() {
+    static HMODULE richEdit = LoadLibraryW(L"msftedit.dll");
+    (void)richEdit;
+}
+
+}  // namespace
+
+// ---- Control ----
+
+Control::Control(Form* form, const ControlDesign& design)
+    : form_(form), design_(design), name_(design.name), tag_(design.tag) {}
+
+void Control::Create(HWND parent, UINT dpi) {
+    const wchar_t* cls = L"BUTTON";
+    DWORD style = WS_CHILD | (design_.visible ? WS_VISIBLE : 0) | (design_.enabled ? 0 : WS_DISABLED);
+    DWORD exStyle = 0;
+    switch (design_.kind) {
+    case ControlKind::PictureButton:
+        style |= BS_OWNERDRAW | WS_TABSTOP;
+        break;
+    case ControlKind::Label:
+        cls = L"STATIC";
+        style |= SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX;
+        break;
+    case ControlKind::Edit:
+        cls = L"EDIT";
+        style |= ES_AUTOHSCROLL | ES_LEFT | WS_BORDER | WS_TABSTOP;
+        break;
+    case ControlKind::RichEdit:
+        EnsureRichEditLoaded();
+        cls = MSFTEDIT_CLASS;
+        style |= ES_MULTILINE | ES_READONLY | WS_VSCROLL;
+        break;
+    }
+    hwnd_ = CreateWindowExW(exStyle, cls, design_.caption, style, 0, 0, 0, 0, parent,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(design_.id)), GetModuleHandleW(nullptr),
+                            nullptr);
+    if (design_.kind == ControlKind::PictureButton) {
+        if (design_.pictureId) picture_ = LoadPicture(design_.pictureId);
+        SetWindowSubclass(hwnd_, ButtonProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    }
+    if (design_.kind == ControlKind::Edit) SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0);  // no length limit
+    Layout(dpi);
+}
+
+void Control::Layout(UINT dpi) {
+    if (!hwnd_) return;
+    SetWindowPos(hwnd_, nullptr, ScaleForDpi(design_.x, dpi), ScaleForDpi(design_.y, dpi),
+                 ScaleForDpi(design_.width, dpi), ScaleForDpi(design_.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+    if (design_.kind == ControlKind::RichEdit) return;  // its text carries its own format
+    font_.reset(CreateFontW(-ScaleForDpi(design_.font.pixelHeight, dpi), 0, 0, 0, design_.font.weight, FALSE, FALSE,
+                            FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                            DEFAULT_PITCH, design_.font.face));
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
+    if (design_.kind == ControlKind::Edit) brush_.reset(CreateSolidBrush(design_.colors.back));
+}
+
+std::wstring Control::Caption() const {
+    int n = GetWindowTextLengthW(hwnd_);
+    std::wstring text((size_t)n + 1, L'\0');
+    n = GetWindowTextW(hwnd_, text.data(), n + 1);
+    text.resize((size_t)(n > 0 ? n : 0));
+    return text;
+}
+
+void Control::SetCaption(const std::wstring& caption) {
+    if (Caption() == caption) return;
+    SetWindowTextW(hwnd_, caption.c_str());
+    if (design_.kind == ControlKind::Label) {
+        // A transparent label has no background of its own to paint the old text away.
+        RECT r;
+        GetWindowRect(hwnd_, &r);
+        MapWindowPoints(nullptr, GetParent(hwnd_), reinterpret_cast<POINT*>(&r), 2);
+        InvalidateRect(GetParent(hwnd_), &r, TRUE);
+    }
+}
+
+bool Control::Visible() const { return (GetWindowLongW(hwnd_, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+void Control::SetVisible(bool visible) {
+    if (Visible() != visible) ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+bool Control::Disabled() const { return !IsWindowEnabled(hwnd_); }
+
+void Control::SetDisabled(bool disabled) {
+    if (Disabled() != disabled) EnableWindow(hwnd_, disabled ? FALSE : TRUE);
+}
+
+void Control::SetChecked(bool checked) {
+    if (checked_ == checked) return;
+    checked_ = checked;
+    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void Control::Draw(const DRAWITEMSTRUCT& item) const {
+    HDC dc = item.hDC;
+    RECT r = item.rcItem;
+    const ButtonLook& look = design_.look;
+    bool disabled = (item.itemState & ODS_DISABLED) != 0;
+    bool focused = (item.itemState & ODS_FOCUS) != 0;
+    bool pressed = checked_ || (item.itemState & ODS_SELECTED) != 0;
+    ColorPair c = disabled ? ColorPair{Blend(look.normal.text, look.normal.back), look.normal.back}
+                  : hover_ ? look.hover
+                  : focused ? look.focused
+                            : look.normal;
+    UniqueGdiObject back(CreateSolidBrush(c.back));
+    FillRect(dc, &r, static_cast<HBRUSH>(back.get()));
+    if (pressed) {
+        // Pressed in: a sunken frame, the content one pixel down and right.
+        DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
+        OffsetRect(&r, 1, 1);
+    }
+    UINT dpi = form_->Dpi();
+    RECT textRect = r;
+    if (picture_) {
+        int size = ScaleForDpi(kPictureSize, dpi);
+        int x = r.left + ScaleForDpi(6, dpi);
+        int y = r.top + (r.bottom - r.top - size) / 2;
+        HDC mem = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(mem, picture_);
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, BYTE(disabled ? 110 : 255), AC_SRC_ALPHA};
+        AlphaBlend(dc, x, y, size, size, mem, 0, 0, kPictureSize, kPictureSize, blend);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+        textRect.left = x + size;
+    }
+    std::wstring text = Caption();
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, c.text);
+    HGDIOBJ oldFont = SelectObject(dc, font_.get());
+    DrawTextW(dc, text.c_str(), (int)text.size(), &textRect, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+    SelectObject(dc, oldFont);
+}
+
+LRESULT CALLBACK Control::ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) {
+    auto* self = reinterpret_cast<Control*>(data);
+    switch (msg) {
+    case WM_MOUSEMOVE:
+        if (!self->hover_) {
+            self->hover_ = true;
+            TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, hwnd, 0};
+            TrackMouseEvent(&tme);
+            InvalidateRect(hwnd, nullptr, FALSE);
+        }
+        break;
+    case WM_MOUSELEAVE:
+        self->hover_ = false;
+        InvalidateRect(hwnd, nullptr, FALSE);
+        break;
+    case WM_LBUTTONDBLCLK:
+        // An owner-drawn button reports a quick second click as a double click; keep it a click.
+        msg = WM_LBUTTONDOWN;
+        break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(hwnd, ButtonProc, 1);
+        if (self->picture_) DeleteObject(self->picture_);
+        self->picture_ = nullptr;
+        break;
+    }
+    return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+// ---- Form ----
+
+Form::Form(FormDesign design) : design_(std::move(design)) {
+    for (const ControlDesign& d : design_.controls) controls_.emplace_back(new Control(this, d));
+}
+
+Form::~Form() {
+    if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
+}
+
+std::wstring Form::Caption() const {
+    wchar_t text[256] = L"";
+    if (hwnd_) GetWindowTextW(hwnd_, text, 256);
+    return text;
+}
+
+Control* Form::Find(const std::wstring& name) {
+    for (auto& c : controls_)
+        if (c->Name() == name) return c.get();
+    return nullptr;
+}
+
+Control* Form::FindById(int id) {
+    for (auto& c : controls_)
+        if (c->Id() == id) return c.get();
+    return nullptr;
+}
+
+bool Form::Create(HWND owner, bool visible) {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW wc{sizeof wc};
+    if (!GetClassInfoExW(instance, design_.className, &wc)) {
+        wc = WNDCLASSEXW{sizeof wc};
+        wc.lpfnWndProc = WindowProc;
+        wc.hInstance = instance;
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        wc.lpszClassName = design_.className;
+        RegisterClassExW(&wc);
+    }
+    background_.reset(CreateSolidBrush(design_.background));
+    DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | (design_.minimizeBox ? WS_MINIMIZEBOX : 0);
+    DWORD exStyle = owner ? WS_EX_DLGMODALFRAME : WS_EX_APPWINDOW;
+    CreateWindowExW(exStyle, design_.className, design_.title, style, CW_USEDEFAULT, CW_USEDEFAULT, design_.width,
+                    design_.height, owner, nullptr, instance, this);
+    if (!hwnd_) return false;
+    if (visible) ShowWindow(hwnd_, SW_SHOW);
+    return true;
+}
+
+void Form::ApplyDpi(UINT dpi) {
+    dpi_ = dpi;
+    for (auto& c : controls_) c->Layout(dpi);
+}
+
+void Form::RunModal(HWND owner) {
+    // Every other window of this thread waits while the modal window is open.
+    std::vector<HWND> disabled;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM p) -> BOOL {
+            if (IsWindowVisible(w) && IsWindowEnabled(w)) reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&disabled));
+    for (HWND w : disabled) EnableWindow(w, FALSE);
+    inModal_ = true;
+    modalDone_ = false;
+    bool quit = false;
+    WPARAM quitCode = 0;
+    if (Create(owner, true)) {
+        SetForegroundWindow(hwnd_);
+        MSG msg;
+        while (!modalDone_ && IsWindow(hwnd_)) {
+            BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+            if (got <= 0) {
+                quit = got == 0;
+                quitCode = msg.wParam;
+                break;
+            }
+            if (!IsDialogMessageW(hwnd_, &msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
+    }
+    inModal_ = false;
+    for (HWND w : disabled)
+        if (IsWindow(w)) EnableWindow(w, TRUE);
+    if (hwnd_) DestroyWindow(hwnd_);
+    if (owner && IsWindow(owner)) SetForegroundWindow(owner);
+    if (quit) PostQuitMessage((int)quitCode);  // the main loop must still see it
+}
+
+void Form::Close() {
+    if (inModal_) {
+        modalDone_ = true;
+        PostMessageW(hwnd_, WM_NULL, 0, 0);
+    } else if (hwnd_) {
+        DestroyWindow(hwnd_);
+    }
+}
+
+LRESULT CALLBACK Form::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    Form* self = reinterpret_cast<Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (msg == WM_NCCREATE) {
+        self = static_cast<Form*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+        self->hwnd_ = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
+    LRESULT result = self->HandleMessage(msg, wp, lp);
+    if (msg == WM_NCDESTROY) {
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        self->hwnd_ = nullptr;
+    }
+    return result;
+}
+
+LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    if (onMessage) {
+        LRESULT result = 0;
+        if (onMessage(msg, wp, lp, &result)) return result;
+    }
+    switch (msg) {
+    case WM_CREATE: {
+        dpi_ = WindowDpi(hwnd_);
+        if (design_.iconId) {
+            iconBig_.reset(static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(design_.iconId),
+                                                         IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                                         GetSystemMetrics(SM_CYICON), 0)));
+            iconSmall_.reset(static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(design_.iconId),
+                                                           IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                           GetSystemMetrics(SM_CYSMICON), 0)));
+            SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(iconBig_.get()));
+            SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(iconSmall_.get()));
+        }
+        // Centred on the monitor's work area, at the monitor's scale.
+        MONITORINFO mi{sizeof mi};
+        GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY), &mi);
+        int w = ScaleForDpi(design_.width, dpi_), h = ScaleForDpi(design_.height, dpi_);
+        int x = mi.rcWork.left + (mi.rcWork.right - mi.rcWork.left - w) / 2;
+        int y = mi.rcWork.top + (mi.rcWork.bottom - mi.rcWork.top - h) / 2;
+        SetWindowPos(hwnd_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+        for (auto& c : controls_) c->Create(hwnd_, dpi_);
+        if (onCreated) onCreated();
+        return 0;
+    }
+    case WM_DPICHANGED: {
+        auto* suggested = reinterpret_cast<RECT*>(lp);
+        ApplyDpi(HIWORD(wp));
+        SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        InvalidateRect(hwnd_, nullptr, TRUE);
+        return 0;
+    }
+    case WM_ERASEBKGND: {
+        RECT r;
+        GetClientRect(hwnd_, &r);
+        FillRect(reinterpret_cast<HDC>(wp), &r, static_cast<HBRUSH>(background_.get()));
+        return 1;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT: {
+        Control* c = FindById(GetDlgCtrlID(reinterpret_cast<HWND>(lp)));
+        if (!c) break;
+        HDC dc = reinterpret_cast<HDC>(wp);
+        SetTextColor(dc, c->design_.colors.text);
+        if (c->Kind() == ControlKind::Edit) {
+            SetBkColor(dc, c->design_.colors.back);
+            return reinterpret_cast<LRESULT>(c->brush_.get());
+        }
+        SetBkMode(dc, TRANSPARENT);
+        return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+    }
+    case WM_DRAWITEM: {
+        auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+        if (Control* c = FindById((int)item->CtlID)) {
+            c->Draw(*item);
+            return TRUE;
+        }
+        break;
+    }
+    case WM_COMMAND:
+        if (lp && HIWORD(wp) == BN_CLICKED) {
+            if (Control* c = FindById(LOWORD(wp))) {
+                if (c->design_.checkMode) c->SetChecked(!c->checked_);
+                if (c->onClick) c->onClick();
+                return 0;
+            }
+        }
+        break;
+    case WM_CLOSE:
+        if (onCloseRequest && !onCloseRequest()) return 0;
+        Close();
+        return 0;
+    case WM_DESTROY:
+        if (onDestroy) onDestroy();
+        return 0;
+    }
+    return DefWindowProcW(hwnd_, msg, wp, lp);
+}

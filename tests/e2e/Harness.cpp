@@ -1,0 +1,219 @@
+#include "e2e/Harness.h"
+
+#include <tlhelp32.h>
+
+#include <thread>
+
+#include "app/FormIds.h"
+#include "base/UniqueHandle.h"
+
+namespace {
+constexpr UINT WM_TRAY = WM_APP + 1;  // the manager's tray callback message
+const wchar_t* const kMainTitle = L"Velmo-Bot 后台服务管理";
+
+std::wstring ProcessImage(uint32_t pid) {
+    UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process) return {};
+    wchar_t path[MAX_PATH * 2];
+    DWORD size = MAX_PATH * 2;
+    if (!QueryFullProcessImageNameW(process.get(), 0, path, &size)) return {};
+    return std::wstring(path, size);
+}
+
+std::wstring Lower(std::wstring s) {
+    for (auto& c : s)
+        if (c >= L'A' && c <= L'Z') c = wchar_t(c - L'A' + L'a');
+    return s;
+}
+
+HWND FindTopLevel(uint32_t pid, const wchar_t* title, const wchar_t* cls = nullptr) {
+    struct Search {
+        uint32_t pid;
+        const wchar_t* title;
+        const wchar_t* cls;
+        HWND found;
+    } search{pid, title, cls, nullptr};
+    EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            if (owner != s->pid) return TRUE;
+            wchar_t text[256] = L"";
+            if (s->title) {
+                GetWindowTextW(w, text, 256);
+                if (wcscmp(text, s->title) != 0) return TRUE;
+            }
+            if (s->cls) {
+                GetClassNameW(w, text, 256);
+                if (wcscmp(text, s->cls) != 0) return TRUE;
+            }
+            s->found = w;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+}  // namespace
+
+std::wstring BinDirectory() {
+    wchar_t path[MAX_PATH * 2];
+    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+    std::wstring p(path, n);
+    return p.substr(0, p.find_last_of(L'\\'));
+}
+
+std::wstring JoinPath(const std::wstring& a, const std::wstring& b) {
+    if (a.empty()) return b;
+    return a.back() == L'\\' ? a + b : a + L"\\" + b;
+}
+
+bool WriteTextFile(const std::wstring& path, const std::string& bytes) { return WriteFileBytes(path, bytes); }
+
+std::string ReadTextFile(const std::wstring& path) { return ReadFileBytes(path); }
+
+bool CopyBinary(const std::wstring& name, const std::wstring& destination) {
+    return CopyFileW(JoinPath(BinDirectory(), name).c_str(), destination.c_str(), FALSE) != FALSE;
+}
+
+void KillProcess(uint32_t pid) {
+    UniqueHandle p(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
+    if (p) {
+        TerminateProcess(p.get(), 1);
+        WaitForSingleObject(p.get(), 5000);
+    }
+}
+
+bool ProcessAlive(uint32_t pid) {
+    UniqueHandle p(OpenProcess(SYNCHRONIZE, FALSE, pid));
+    return p && WaitForSingleObject(p.get(), 0) == WAIT_TIMEOUT;
+}
+
+bool WaitFor(const std::function<bool()>& cond, int timeoutMs, int pollMs) {
+    ULONGLONG end = GetTickCount64() + (ULONGLONG)timeoutMs;
+    for (;;) {
+        if (cond()) return true;
+        if (GetTickCount64() >= end) return false;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep((DWORD)pollMs);
+    }
+}
+
+TestFolder::TestFolder(const std::wstring& name) : dir_(name), path_(dir_.Path()) {}
+
+std::vector<uint32_t> TestFolder::Processes() const {
+    std::vector<uint32_t> found;
+    std::wstring prefix = Lower(path_ + L"\\");
+    UniqueFile snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W e{sizeof e};
+    for (BOOL ok = Process32FirstW(snap.get(), &e); ok; ok = Process32NextW(snap.get(), &e)) {
+        std::wstring image = Lower(ProcessImage(e.th32ProcessID));
+        if (!image.empty() && image.compare(0, prefix.size(), prefix) == 0) found.push_back(e.th32ProcessID);
+    }
+    return found;
+}
+
+TestFolder::~TestFolder() {
+    // The folder can only go once nothing runs from it.
+    for (int round = 0; round < 3; ++round)
+        for (uint32_t pid : Processes()) KillProcess(pid);
+}
+
+ManagerRun::ManagerRun(const TestFolder& folder, const std::string& iniBytes) {
+    std::wstring exe = folder / L"VelmoBotRun.exe";
+    CopyBinary(L"VelmoBotRun.exe", exe);
+    if (!iniBytes.empty()) WriteTextFile(folder / L"VelmoBotRun.ini", iniBytes);
+    STARTUPINFOW si{sizeof si};
+    PROCESS_INFORMATION pi{};
+    // Started from somewhere else than its folder: it must find its INI all the same.
+    if (!CreateProcessW(exe.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, BinDirectory().c_str(), &si, &pi))
+        return;
+    UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    pid_ = pi.dwProcessId;
+    WaitFor([&] { return (window_ = FindTopLevel(pid_, kMainTitle)) != nullptr; }, 20000);
+}
+
+ManagerRun::~ManagerRun() {
+    if (pid_ && ProcessAlive(pid_)) KillProcess(pid_);
+}
+
+HWND ManagerRun::Control(int id) const { return window_ ? GetDlgItem(window_, id) : nullptr; }
+
+std::wstring ManagerRun::Caption(int id) const {
+    wchar_t text[512] = L"";
+    GetWindowTextW(Control(id), text, 512);
+    return text;
+}
+
+bool ManagerRun::Enabled(int id) const { return IsWindowEnabled(Control(id)) != FALSE; }
+bool ManagerRun::Visible(int id) const { return (GetWindowLongW(Control(id), GWL_STYLE) & WS_VISIBLE) != 0; }
+
+void ManagerRun::Click(int id) const { PostMessageW(Control(id), BM_CLICK, 0, 0); }
+
+std::wstring ManagerRun::LogText() const {
+    HWND box = Control(IdLogBox);
+    if (!box) return {};
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(box, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return {};
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR got = 0;
+    SendMessageTimeoutW(box, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 5000,
+                        &got);
+    text.resize(got);
+    return text;
+}
+
+std::vector<std::wstring> ManagerRun::LogLines() const {
+    std::vector<std::wstring> lines;
+    std::wstring text = LogText();
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find_first_of(L"\r\n", pos);
+        if (end == std::wstring::npos) end = text.size();
+        if (end > pos) lines.push_back(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return lines;
+}
+
+int ManagerRun::CountLog(const std::wstring& text) const {
+    int n = 0;
+    for (const auto& line : LogLines())
+        if (line.find(text) != std::wstring::npos) ++n;
+    return n;
+}
+
+bool ManagerRun::WaitForLog(const std::wstring& text, int timeoutMs, int count) const {
+    return WaitFor([&] { return CountLog(text) >= count; }, timeoutMs, 100);
+}
+
+void ManagerRun::TrayMessage(UINT mouseMessage) const { PostMessageW(window_, WM_TRAY, 1, mouseMessage); }
+
+void ManagerRun::ChooseExitFromTray() const {
+    TrayMessage(WM_RBUTTONUP);
+    HWND menu = nullptr;
+    WaitFor([&] { return (menu = FindTopLevel(pid_, nullptr, L"#32768")) != nullptr && IsWindowVisible(menu); },
+            5000);
+    // From no selection, Up selects the last item.
+    PostMessageW(menu, WM_KEYDOWN, VK_UP, 0);
+    PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+}
+
+bool ManagerRun::Alive() const { return pid_ && ProcessAlive(pid_); }
+
+bool ManagerRun::WaitForExit(int timeoutMs) const {
+    return WaitFor([&] { return !Alive(); }, timeoutMs, 100);
+}
+
+int LogLineSeconds(const std::wstring& line) {
+    size_t close = line.find(L"] ");
+    if (close == std::wstring::npos || line.size() < close + 10) return -1;
+    const wchar_t* t = line.c_str() + close + 2;
+    if (t[2] != L':' || t[5] != L':') return -1;
+    auto two = [](const wchar_t* p) { return (p[0] - L'0') * 10 + (p[1] - L'0'); };
+    return two(t) * 3600 + two(t + 3) * 60 + two(t + 6);
+}

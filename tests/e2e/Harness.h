@@ -1,0 +1,82 @@
+#pragma once
+// Drives the real VelmoBotRun.exe from outside: a fresh folder with an INI and fixtures, the
+// window and its controls found by id, the log read as text, the tray driven by its messages.
+#include <windows.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+// The directory of the test executables (build/bin): the product and the fixtures.
+std::wstring BinDirectory();
+std::wstring JoinPath(const std::wstring& a, const std::wstring& b);
+bool WriteTextFile(const std::wstring& path, const std::string& bytes);
+std::string ReadTextFile(const std::wstring& path);
+bool CopyBinary(const std::wstring& name, const std::wstring& destination);
+
+// A fresh folder under %TEMP%; on destruction every process started from it is ended and the
+// folder removed.
+class TestFolder {
+public:
+    explicit TestFolder(const std::wstring& name);
+    ~TestFolder();
+    const std::wstring& Path() const { return path_; }
+    std::wstring operator/(const std::wstring& relative) const { return JoinPath(path_, relative); }
+    // Ids of the live processes whose image lies in this folder.
+    std::vector<uint32_t> Processes() const;
+
+private:
+    TempDir dir_;
+    std::wstring path_;
+};
+
+void KillProcess(uint32_t pid);
+bool ProcessAlive(uint32_t pid);
+// Waits until cond holds or the time runs out, dispatching this thread's messages meanwhile.
+bool WaitFor(const std::function<bool()>& cond, int timeoutMs, int pollMs = 50);
+
+struct LogLine {
+    std::wstring text;  // the whole line, label and time included
+};
+
+class ManagerRun {
+public:
+    // Copies VelmoBotRun.exe into folder (writing the INI first when ini is not empty) and starts it.
+    ManagerRun(const TestFolder& folder, const std::string& iniBytes = {});
+    ~ManagerRun();
+
+    bool Started() const { return window_ != nullptr; }
+    uint32_t Pid() const { return pid_; }
+    HWND Window() const { return window_; }
+    HWND Control(int id) const;
+    std::wstring Caption(int id) const;
+    bool Enabled(int id) const;
+    bool Visible(int id) const;
+    // Posts a click to a button, as a user's click would arrive.
+    void Click(int id) const;
+
+    std::wstring LogText() const;
+    std::vector<std::wstring> LogLines() const;
+    // Waits until a log line containing text appears (count-th occurrence, 1-based).
+    bool WaitForLog(const std::wstring& text, int timeoutMs, int count = 1) const;
+    int CountLog(const std::wstring& text) const;
+
+    // The tray icon as the shell reports it: a message to the window.
+    void TrayMessage(UINT mouseMessage) const;
+    // Opens the tray menu and chooses its last item ("退出后台管理").
+    void ChooseExitFromTray() const;
+    // Waits for the manager process to end.
+    bool WaitForExit(int timeoutMs) const;
+    bool Alive() const;
+
+private:
+    uint32_t pid_ = 0;
+    HWND window_ = nullptr;
+};
+
+// Seconds since midnight of a log line's "HH:MM:SS" stamp, -1 when it has none.
+int LogLineSeconds(const std::wstring& line);
