@@ -3,6 +3,7 @@
 #include "services/ControlHooks.h"
 #include "services/ServiceState.h"
 #include "services/Services.h"
+#include "timing/PumpingWait.h"
 
 #include <psapi.h>
 
@@ -62,5 +63,9 @@ void ToggleConsoleWindow(int serviceIndex) {
     const bool show = !exiting && (IsWindowVisible(console) & 1) == 0;
     ShowWindowAsync(console, show ? SW_SHOWNORMAL : SW_HIDE);
     if (show) SwitchToThisWindow(console, TRUE);
-    if (!exiting) RefreshControls();
+    if (exiting) return;
+    // The change happens on the console's own thread. Give it a moment, never more, so the
+    // captions that follow name what the next click will do.
+    for (int waited = 0; waited < 250 && (IsWindowVisible(console) != FALSE) != show; waited += 10) PumpingWait(10);
+    RefreshControls();
 }
