@@ -310,6 +310,8 @@ TEST(Services, AutoStartAtLaunchAndExitWithBothRunningLeaveNoProcess) {
     EXPECT_NE(loaderPid, interpreter);
     EXPECT_TRUE(ConsoleHidden(interpreter));
     EXPECT_FALSE(IsWindowVisible(run.Window())) << "auto-start hides the window";
+    // The sequence's closing refresh unlocks the exit item too.
+    ASSERT_TRUE(WaitFor([&] { return run.Enabled(IdButtonStop); }, 5000));
 
     const ULONGLONG began = GetTickCount64();
     run.ChooseExitFromTray();

@@ -87,6 +87,8 @@ TEST(Startup, AutoStartHidesTheWindowAndShowsABalloon) {
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(run.WaitForLog(L"软件设置已更新", 10000));
     EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(run.Window()); }, 5000));
+    // The exit item is locked while the auto-start's sequence runs (here: a failed start and its stop).
+    ASSERT_TRUE(run.WaitForLog(L"～★　后台服务停止完成　★～", 10000));
     run.ChooseExitFromTray();
     EXPECT_TRUE(run.WaitForExit(20000));
 }

@@ -60,7 +60,9 @@ TEST_F(Watchdog, ADeadServiceIsRestartedWhileTheServicesAreMeantToRun) {
                                       {2, L"～　Mirai 服务启动完毕　～"},
                                       {3, L"～　Mirai 服务进程ID：" + std::to_wstring(renewed) + L"　～"}};
     EXPECT_EQ(std::vector<LogEntry>(entries.begin() + before, entries.end()), expected);
-    EXPECT_EQ(Slot(MiraiService).RestartCount.load(), 0) << "a restart that lives resets the count";
+    // The count is settled right after the launch's lines.
+    EXPECT_TRUE(WaitUntil([] { return Slot(MiraiService).RestartCount.load() == 0; }, 1000))
+        << "a restart that lives resets the count, now " << Slot(MiraiService).RestartCount.load();
 }
 
 TEST_F(Watchdog, ATickDoesNothingWhileTheServicesAreNotMeantToRun) {
