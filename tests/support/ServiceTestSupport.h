@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "base/UniqueHandle.h"
 #include "log/Log.h"
+#include "services/ProcessTree.h"
 #include "timing/PumpingWait.h"
 
 namespace svctest {
@@ -175,7 +177,20 @@ public:
                     any = true;
                 }
             }
-            if (!any) return;
+            if (!any) break;
+        }
+        EndOwnDescendants();
+    }
+
+    // Whatever this test process started and still runs, console hosts included: a console
+    // host whose client was ended while it was still starting may otherwise wait on forever.
+    static void EndOwnDescendants() {
+        std::optional<uint64_t> created = ProcessCreationTime(GetCurrentProcessId());
+        if (!created) return;
+        std::vector<OpenedProcess> descendants = OpenDescendants(GetCurrentProcessId(), *created);
+        for (auto it = descendants.rbegin(); it != descendants.rend(); ++it) {
+            TerminateProcess(it->Handle.get(), 9);
+            WaitForSingleObject(it->Handle.get(), 2000);
         }
     }
 
