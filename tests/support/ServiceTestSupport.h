@@ -256,6 +256,18 @@ inline StartedProcess StartProcess(const std::wstring& exe, DWORD flags = 0, boo
         started.Pid = pi.dwProcessId;
         started.Handle.reset(pi.hProcess);
         UniqueHandle thread(pi.hThread);
+        // A fixture ended while it is still starting can leave Wine's console host for it
+        // waiting forever (and holding the test's output open): wait for its first event.
+        const std::wstring events = exe.substr(0, exe.find_last_of(L'.')) + L".events";
+        if (exe.size() > 4 && exe.compare(exe.size() - 4, 4, L".exe") == 0) {
+            WaitUntil(
+                [&] {
+                    for (const auto& e : ReadEvents(events))
+                        if (e.Pid == started.Pid) return true;
+                    return WaitForSingleObject(started.Handle.get(), 0) == WAIT_OBJECT_0;
+                },
+                10000);
+        }
     }
     return started;
 }
