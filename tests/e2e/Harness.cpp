@@ -1,5 +1,6 @@
 #include "e2e/Harness.h"
 
+#include <shellapi.h>
 #include <tlhelp32.h>
 
 #include <thread>
