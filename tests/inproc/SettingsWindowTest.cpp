@@ -529,6 +529,8 @@ TEST_F(SettingsWindowTest, EnterSavesLikeTheSaveButton) {
 
 enum class CloseBy { CancelButton, CloseBox, EscapeKey };
 
+void PrintTo(CloseBy by, std::ostream* os) { *os << (int)by; }
+
 class CloseWithoutSavingTest : public SettingsWindowTest, public testing::WithParamInterface<CloseBy> {};
 
 TEST_P(CloseWithoutSavingTest, TogglingTwiceAndEditingWritesNothing) {
