@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -216,6 +217,65 @@ void ExpectConfig(const std::wstring& mirai, const std::wstring& velmo, const st
 
 // ---- the window as designed ----
 
+// Pixels in a bitmap of our own: a button drawn by the form, or what a window shows.
+class Canvas {
+public:
+    Canvas(int width, int height) : w_(width), h_(height) {
+        HDC screen = GetDC(nullptr);
+        dc_ = CreateCompatibleDC(screen);
+        bmp_.reset(CreateCompatibleBitmap(screen, w_, h_));
+        ReleaseDC(nullptr, screen);
+        old_ = SelectObject(dc_, bmp_.get());
+    }
+    ~Canvas() {
+        SelectObject(dc_, old_);
+        DeleteDC(dc_);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    HDC Dc() const { return dc_; }
+    COLORREF At(int x, int y) const { return GetPixel(dc_, x, y); }
+    bool Has(COLORREF color, const RECT& r) const {
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                if (GetPixel(dc_, x, y) == color) return true;
+        return false;
+    }
+    bool Has(COLORREF color) const { return Has(color, {0, 0, w_, h_}); }
+    int Width() const { return w_; }
+    int Height() const { return h_; }
+
+private:
+    int w_, h_;
+    HDC dc_ = nullptr;
+    UniqueGdiObject bmp_;
+    HGDIOBJ old_ = nullptr;
+};
+
+// A button as the form draws it, in the given owner-draw state.
+std::unique_ptr<Canvas> DrawButton(Form& f, Control& c, UINT state) {
+    RECT r;
+    GetClientRect(c.Handle(), &r);
+    auto canvas = std::make_unique<Canvas>(r.right, r.bottom);
+    DRAWITEMSTRUCT item{ODT_BUTTON, (UINT)c.Id(), 0, ODA_DRAWENTIRE, state, c.Handle(), canvas->Dc(), r, 0};
+    SendMessageW(f.Handle(), WM_DRAWITEM, (WPARAM)c.Id(), reinterpret_cast<LPARAM>(&item));
+    return canvas;
+}
+
+// The client area of a window as it shows it, its children included.
+std::unique_ptr<Canvas> CaptureClient(HWND hwnd) {
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    RECT r;
+    GetClientRect(hwnd, &r);
+    auto canvas = std::make_unique<Canvas>(r.right, r.bottom);
+    HDC dc = GetDCEx(hwnd, nullptr, DCX_CACHE);  // without DCX_CLIPCHILDREN: the children's pixels too
+    BitBlt(canvas->Dc(), 0, 0, r.right, r.bottom, dc, 0, 0, SRCCOPY);
+    ReleaseDC(hwnd, dc);
+    return canvas;
+}
+
+
 struct Placed {
     const wchar_t* name;
     const wchar_t* className;
@@ -299,28 +359,21 @@ TEST_F(SettingsWindowTest, WindowControlsAndColoursAsDesigned) {
             EXPECT_EQ(f[kToggle].Tag(), L"启动时自动启动 Velmo ");
             EXPECT_FALSE(f[kToggle].Checked());
 
-            // Colours the form hands to the labels and edit boxes, and its background.
-            HDC screen = GetDC(nullptr);
-            HDC dc = CreateCompatibleDC(screen);
-            UniqueGdiObject bmp(CreateCompatibleBitmap(screen, 8, 8));
-            ReleaseDC(nullptr, screen);
-            HGDIOBJ old = SelectObject(dc, bmp.get());
-            SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-            EXPECT_EQ(GetPixel(dc, 4, 4), RGB(54, 74, 101));
-            auto label = reinterpret_cast<HGDIOBJ>(
-                SendMessageW(hwnd, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), (LPARAM)f[L"透明标签2"].Handle()));
-            EXPECT_EQ(label, GetStockObject(NULL_BRUSH));
-            EXPECT_EQ(GetTextColor(dc), RGB(240, 240, 240));
-            EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
-            auto brush = reinterpret_cast<HGDIOBJ>(
-                SendMessageW(hwnd, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), (LPARAM)f[kWeb].Handle()));
-            LOGBRUSH lb{};
-            GetObjectW(brush, sizeof lb, &lb);
-            EXPECT_EQ(lb.lbColor, RGB(43, 57, 79));
-            EXPECT_EQ(GetBkColor(dc), RGB(43, 57, 79));
-            EXPECT_EQ(GetTextColor(dc), RGB(240, 240, 240));
-            SelectObject(dc, old);
-            DeleteDC(dc);
+            // What the window shows: labels on the form's colour, edit boxes in their own.
+            f[kVelmo].SetText(L"velmo\\velmo.exe");
+            std::unique_ptr<Canvas> shot = CaptureClient(hwnd);
+            EXPECT_EQ(shot->At(4, 4), RGB(54, 74, 101)) << "background";
+            for (const Placed& p : controls) {
+                SCOPED_TRACE(testing::PrintToString(std::wstring(p.name)));
+                const RECT& r = p.rect;
+                if (wcscmp(p.className, L"Static") == 0) {
+                    EXPECT_EQ(shot->At(r.right - 2, r.top + 1), RGB(54, 74, 101)) << "transparent";
+                    EXPECT_TRUE(shot->Has(RGB(240, 240, 240), r)) << "text colour";
+                } else if (wcscmp(p.className, L"Edit") == 0) {
+                    EXPECT_EQ(shot->At(r.right - 6, (r.top + r.bottom) / 2), RGB(43, 57, 79));
+                }
+            }
+            EXPECT_TRUE(shot->Has(RGB(240, 240, 240), controls[3].rect)) << "the edit box's text colour";
         }),
         Click(L"按钮取消"),
     });
@@ -328,43 +381,6 @@ TEST_F(SettingsWindowTest, WindowControlsAndColoursAsDesigned) {
     EXPECT_TRUE(IsWindowEnabled(other)) << "enabled again once the window has closed";
     DestroyWindow(other);
 }
-
-// A button drawn by the form into a bitmap, as the form paints it on screen.
-class Drawn {
-public:
-    Drawn(Form& f, Control& c, UINT state) {
-        RECT r;
-        GetClientRect(c.Handle(), &r);
-        w_ = r.right;
-        h_ = r.bottom;
-        HDC screen = GetDC(nullptr);
-        dc_ = CreateCompatibleDC(screen);
-        bmp_.reset(CreateCompatibleBitmap(screen, w_, h_));
-        ReleaseDC(nullptr, screen);
-        old_ = SelectObject(dc_, bmp_.get());
-        DRAWITEMSTRUCT item{ODT_BUTTON, (UINT)c.Id(), 0, ODA_DRAWENTIRE, state, c.Handle(), dc_, r, 0};
-        SendMessageW(f.Handle(), WM_DRAWITEM, (WPARAM)c.Id(), reinterpret_cast<LPARAM>(&item));
-    }
-    ~Drawn() {
-        SelectObject(dc_, old_);
-        DeleteDC(dc_);
-    }
-    COLORREF At(int x, int y) const { return GetPixel(dc_, x, y); }
-    bool Has(COLORREF color) const {
-        for (int y = 0; y < h_; ++y)
-            for (int x = 0; x < w_; ++x)
-                if (GetPixel(dc_, x, y) == color) return true;
-        return false;
-    }
-    int Width() const { return w_; }
-    int Height() const { return h_; }
-
-private:
-    int w_ = 0, h_ = 0;
-    HDC dc_ = nullptr;
-    UniqueGdiObject bmp_;
-    HGDIOBJ old_ = nullptr;
-};
 
 TEST_F(SettingsWindowTest, ButtonsDrawTheirColourStatesAndTheCheckedTogglePressedIn) {
     enum State { Normal, Hover, Focused };
@@ -391,7 +407,8 @@ TEST_F(SettingsWindowTest, ButtonsDrawTheirColourStatesAndTheCheckedTogglePresse
                 SCOPED_TRACE(testing::PrintToString(std::wstring(l.name)) + " state " + std::to_string(l.state));
                 Control& c = f[l.name];
                 if (l.state == Hover) SendMessageW(c.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
-                Drawn d(f, c, l.state == Focused ? ODS_FOCUS : 0);
+                std::unique_ptr<Canvas> drawn = DrawButton(f, c, l.state == Focused ? ODS_FOCUS : 0);
+                const Canvas& d = *drawn;
                 if (l.state == Hover) SendMessageW(c.Handle(), WM_MOUSELEAVE, 0, 0);
                 EXPECT_EQ(d.At(0, 0), l.back);
                 EXPECT_EQ(d.At(d.Width() - 1, d.Height() / 2), l.back);
@@ -400,11 +417,13 @@ TEST_F(SettingsWindowTest, ButtonsDrawTheirColourStatesAndTheCheckedTogglePresse
             // Checked: drawn pressed in, with a sunken frame around the normal colours.
             Control& toggle = f[kToggle];
             toggle.SetChecked(true);
-            Drawn pressed(f, toggle, 0);
+            std::unique_ptr<Canvas> drawnPressed = DrawButton(f, toggle, 0);
+            const Canvas& pressed = *drawnPressed;
             EXPECT_NE(pressed.At(0, pressed.Height() / 2), RGB(45, 63, 85));
             EXPECT_EQ(pressed.At(4, pressed.Height() / 2), RGB(45, 63, 85));
             toggle.SetChecked(false);
-            Drawn flat(f, toggle, 0);
+            std::unique_ptr<Canvas> drawnFlat = DrawButton(f, toggle, 0);
+            const Canvas& flat = *drawnFlat;
             EXPECT_EQ(flat.At(0, flat.Height() / 2), RGB(45, 63, 85));
         }),
         Click(L"按钮取消"),
