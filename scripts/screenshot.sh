@@ -36,10 +36,12 @@ suffix=$([ "$dpi" = 96 ] && echo "" || echo "-$dpi")
 import -window root -crop "$size+0+0" "$out/main-window$suffix.png"
 echo "screenshot: $out/main-window$suffix.png"
 if [ -n "${VELMO_SHOT_SETTINGS:-}" ]; then
-  # The settings button sits at (296..368, 16..48) of the client area at 96 DPI.
+  # The settings button sits at (296..368, 16..48) of the client area at 96 DPI. In the virtual
+  # desktop the window's X window holds its frame too: 3 pixels at the side, 23 above the client
+  # area at 96 DPI. getwindowgeometry reports a window inside the desktop at twice its offset,
+  # so the pointer is moved relative to the window itself.
   win=$(xdotool search --name 'Velmo-Bot 后台服务管理$' | head -1)
-  eval "$(xdotool getwindowgeometry --shell "$win")"
-  xdotool mousemove $((X + (330 * dpi / 96))) $((Y + (32 * dpi / 96))) click 1
+  xdotool mousemove --window "$win" $(((3 + 330) * dpi / 96)) $(((23 + 32) * dpi / 96)) click 1
   sleep 2
   import -window root -crop "$size+0+0" "$out/settings-window$suffix.png"
   echo "screenshot: $out/settings-window$suffix.png"
