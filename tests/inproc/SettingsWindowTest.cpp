@@ -4,9 +4,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <atomic>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -361,7 +362,10 @@ TEST_F(SettingsWindowTest, WindowControlsAndColoursAsDesigned) {
 
             // What the window shows: labels on the form's colour, edit boxes in their own.
             f[kVelmo].SetText(L"velmo\\velmo.exe");
+            // Tests run side by side; a window of another one must not cover the pixels read.
+            SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
             std::unique_ptr<Canvas> shot = CaptureClient(hwnd);
+            SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
             EXPECT_EQ(shot->At(4, 4), RGB(54, 74, 101)) << "background";
             for (const Placed& p : controls) {
                 SCOPED_TRACE(testing::PrintToString(std::wstring(p.name)));
