@@ -29,7 +29,7 @@ trap velmo_down EXIT
 velmo_display virtual
 velmo_prefix "$build/wineprefix-$dpi" "$dpi"
 velmo_server
-size=$(( 900 * dpi / 96 ))x$(( 700 * dpi / 96 ))
+size=$(( 800 * dpi / 96 ))x$(( 620 * dpi / 96 ))
 velmo_detached "$VELMO_WINE_LOADER" explorer "/desktop=velmo,$size" "$(winepath -w "$folder/VelmoBotRun.exe" 2>/dev/null || echo "$folder/VelmoBotRun.exe")" &
 sleep 6
 suffix=$([ "$dpi" = 96 ] && echo "" || echo "-$dpi")

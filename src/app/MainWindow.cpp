@@ -261,6 +261,8 @@ bool ShowBalloon(const std::wstring& title, const std::wstring& text, int iconKi
     return shown;
 }
 
+const BalloonRecord& LastBalloon() { return tray.LastBalloon(); }
+
 bool IsWebAddress(const std::wstring& address) {
     auto startsWith = [&](const wchar_t* prefix) {
         size_t n = wcslen(prefix);

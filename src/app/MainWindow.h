@@ -23,6 +23,8 @@ void DisableMainConsoleButton(int serviceIndex);
 
 // A balloon at the tray icon; any thread. Returns whether the notification area took it.
 bool ShowBalloon(const std::wstring& title, const std::wstring& text, int iconKind, UINT timeoutMs);
+struct BalloonRecord;
+const BalloonRecord& LastBalloon();
 // Opens the configured cloud management address in the default browser.
 void OpenCloudPage();
 // True when the address may be handed to the shell: an http:// or https:// address.

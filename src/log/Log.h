@@ -1,6 +1,9 @@
 #pragma once
 // The coloured, time-stamped log in the main window's rich-edit box.
 #include <windows.h>
+#include <richedit.h>
+
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,9 +15,30 @@ const wchar_t* LogLevelLabel(int level);
 // "[label] HH:MM:SS  text", without the line break.
 std::wstring FormatLogLine(std::wstring_view text, int level, const SYSTEMTIME& localTime);
 
+// What AppendRichText uses for size 0 and an empty face.
+constexpr const wchar_t* LogLineFace = L"Microsoft Yahei";
+constexpr int LogLinePoints = 10;
+
+// The control's automatic text colour.
+constexpr COLORREF LogAutoColor = 0xFF000000;
+
+// The character format of one appended piece.
+struct LogCharFormat {
+    std::wstring Face = L"宋体";
+    int32_t Size = 9;       // points
+    int32_t Offset = 0;     // baseline offset in points, positive raises the text
+    uint32_t Effects = 0;   // 1 bold, 2 italic, 4 underline, 8 strike-out, 16 protected
+    COLORREF Color = LogAutoColor;
+};
+CHARFORMAT2W ToCharFormat(const LogCharFormat& format);
+
 // The box every append goes to; null detaches it (appends then do nothing).
 void SetLogBox(HWND richEdit);
 HWND LogBox();
+// Settings of the box for a rich edit created with the window styles below: read-only,
+// background, no text limit, empty.
+constexpr DWORD LogBoxStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY;
+void ConfigureLogBox(HWND richEdit);
 // Replaces the box's window procedure so no border or scroll bar is drawn.
 void InstallLogBoxProc(HWND richEdit);
 
@@ -24,6 +48,7 @@ void AppendLog(std::wstring_view text, int level);
 void AppendRichText(std::wstring_view text, COLORREF color, int size = 0, std::wstring_view face = {},
                     int effects = 0, int offset = 0);
 void WriteBanner(std::wstring_view windowCaption, std::wstring_view versionText);
-void ConfigureLogBox(HWND richEdit);
+
+// For the box's "复制" menu item: characters selected now, and copying them to the clipboard.
 int LogSelectionLength();
 void CopyLogSelection();

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <cstdint>
 
+// Owns its timer queue and timer: destruction stops a running timer (without waiting for a
+// call in progress). Callbacks are never serialised; a long call may overlap the next one.
 class PeriodicTimer {
 public:
     PeriodicTimer() = default;
@@ -10,13 +12,25 @@ public:
     PeriodicTimer(const PeriodicTimer&) = delete;
     PeriodicTimer& operator=(const PeriodicTimer&) = delete;
 
+    // Replaces a running timer. A negative period is refused (false, nothing changes).
     virtual bool Start(WAITORTIMERCALLBACK callback, int32_t period = 1000, void* parameter = nullptr);
     // Never waits for a running call, so it may be called from inside the callback.
+    // True when nothing was running; false when a call was still running (it finishes by itself).
     virtual bool Stop();
+    // Same period: true, nothing changes. 0: stops. Above 0 while stopped: starts again with the
+    // last callback and no parameter (false when there never was one). Otherwise the next call
+    // follows at once, then one every new period.
     virtual bool SetPeriod(int32_t period);
+    // 0 while stopped.
     virtual int32_t GetPeriod() const;
 
 private:
+    bool StartLocked(WAITORTIMERCALLBACK callback, int32_t period, void* parameter);
+    bool StopLocked();
+
+    // Guards the fields only; never held while waiting for a callback, so the callback may call
+    // Stop, and a stop request may meet a watchdog tick that stops too.
+    mutable SRWLOCK lock_ = SRWLOCK_INIT;
     HANDLE timerQueue_ = nullptr;
     HANDLE timer_ = nullptr;
     WAITORTIMERCALLBACK callback_ = nullptr;

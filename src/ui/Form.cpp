@@ -61,7 +61,7 @@ void Control::Create(HWND parent, UINT dpi) {
     case ControlKind::RichEdit:
         EnsureRichEditLoaded();
         cls = MSFTEDIT_CLASS;
-        style |= ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL;
+        style |= ES_MULTILINE | ES_READONLY | WS_VSCROLL;
         break;
     }
     hwnd_ = CreateWindowExW(exStyle, cls, design_.caption, style, 0, 0, 0, 0, parent,

@@ -62,6 +62,7 @@ bool TrayIcon::ShowBalloon(const std::wstring& title, const std::wstring& text, 
     data.dwInfoFlags = (DWORD)iconKind;
     data.uTimeout = timeoutMs;
     bool shown = Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+    if (shown) last_ = BalloonRecord{data.szInfoTitle, data.szInfo, iconKind, timeoutMs};
     // Later updates carry the usual flags again.
     data = BaseData();
     data.uFlags = NIF_ICON | NIF_TIP | NIF_MESSAGE;

@@ -6,6 +6,12 @@
 
 #include <string>
 
+struct BalloonRecord {
+    std::wstring title, text;
+    int iconKind = 0;
+    UINT timeoutMs = 0;
+};
+
 class TrayIcon {
 public:
     // callbackMessage reaches owner with the mouse message in lParam.
@@ -16,6 +22,9 @@ public:
     bool Added() const { return added_; }
     // iconKind 0 none, 1 information, 2 warning, 3 error; other values count as 1.
     bool ShowBalloon(const std::wstring& title, const std::wstring& text, int iconKind, UINT timeoutMs);
+
+    // The last balloon the notification area accepted, as it was handed over.
+    const BalloonRecord& LastBalloon() const { return last_; }
 
     // The registered message the shell broadcasts when the taskbar is re-created.
     static UINT TaskbarCreatedMessage();
@@ -28,4 +37,5 @@ private:
     std::wstring tooltip_;
     UINT callback_ = 0;
     bool added_ = false;
+    BalloonRecord last_;
 };

@@ -69,22 +69,9 @@ std::wstring JoinPath(const std::wstring& a, const std::wstring& b) {
     return a.back() == L'\\' ? a + b : a + L"\\" + b;
 }
 
-bool WriteTextFile(const std::wstring& path, const std::string& bytes) {
-    UniqueFile f(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr));
-    DWORD written = 0;
-    return f && WriteFile(f.get(), bytes.data(), (DWORD)bytes.size(), &written, nullptr) && written == bytes.size();
-}
+bool WriteTextFile(const std::wstring& path, const std::string& bytes) { return WriteFileBytes(path, bytes); }
 
-std::string ReadTextFile(const std::wstring& path) {
-    UniqueFile f(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!f) return {};
-    std::string out;
-    char buf[4096];
-    DWORD got = 0;
-    while (ReadFile(f.get(), buf, sizeof buf, &got, nullptr) && got) out.append(buf, got);
-    return out;
-}
+std::string ReadTextFile(const std::wstring& path) { return ReadFileBytes(path); }
 
 bool CopyBinary(const std::wstring& name, const std::wstring& destination) {
     return CopyFileW(JoinPath(BinDirectory(), name).c_str(), destination.c_str(), FALSE) != FALSE;
@@ -117,14 +104,7 @@ bool WaitFor(const std::function<bool()>& cond, int timeoutMs, int pollMs) {
     }
 }
 
-TestFolder::TestFolder(const std::wstring& name) {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    wchar_t unique[64];
-    wsprintfW(unique, L"velmo-%s-%lu-%lu", name.c_str(), GetCurrentProcessId(), (unsigned long)GetTickCount());
-    path_ = JoinPath(temp, unique);
-    CreateDirectoryW(path_.c_str(), nullptr);
-}
+TestFolder::TestFolder(const std::wstring& name) : dir_(name), path_(dir_.Path()) {}
 
 std::vector<uint32_t> TestFolder::Processes() const {
     std::vector<uint32_t> found;
@@ -139,14 +119,9 @@ std::vector<uint32_t> TestFolder::Processes() const {
 }
 
 TestFolder::~TestFolder() {
+    // The folder can only go once nothing runs from it.
     for (int round = 0; round < 3; ++round)
         for (uint32_t pid : Processes()) KillProcess(pid);
-    SHFILEOPSTRUCTW op{};
-    std::wstring from = path_ + L'\0';
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_NO_UI;
-    SHFileOperationW(&op);
 }
 
 ManagerRun::ManagerRun(const TestFolder& folder, const std::string& iniBytes) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
+
 // The directory of the test executables (build/bin): the product and the fixtures.
 std::wstring BinDirectory();
 std::wstring JoinPath(const std::wstring& a, const std::wstring& b);
@@ -28,6 +30,7 @@ public:
     std::vector<uint32_t> Processes() const;
 
 private:
+    TempDir dir_;
     std::wstring path_;
 };
 

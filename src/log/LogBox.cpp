@@ -1,0 +1,64 @@
+// The rich-edit box the log goes to: its handle, settings, window procedure and selection.
+#include <atomic>
+
+#include "log/Log.h"
+
+namespace {
+std::atomic<HWND> logBox{nullptr};
+constexpr wchar_t kPreviousProcProp[] = L"VelmoLogBoxPreviousProc";
+
+LRESULT CALLBACK LogBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    auto previous = reinterpret_cast<WNDPROC>(GetPropW(hwnd, kPreviousProcProp));
+    // The client area covers the whole control: no border or scroll bar is drawn, while the
+    // box still scrolls by wheel, keys and EM_LINESCROLL.
+    if (msg == WM_NCCALCSIZE) return 1;
+    if (msg == WM_NCDESTROY) RemovePropW(hwnd, kPreviousProcProp);
+    if (!previous) return DefWindowProcW(hwnd, msg, wp, lp);
+    return CallWindowProcW(previous, hwnd, msg, wp, lp);
+}
+}  // namespace
+
+void SetLogBox(HWND richEdit) { logBox = richEdit; }
+
+HWND LogBox() { return logBox.load(); }
+
+void ConfigureLogBox(HWND richEdit) {
+    if (!richEdit) return;
+    SendMessageW(richEdit, EM_SETREADONLY, TRUE, 0);
+    SendMessageW(richEdit, EM_SETBKGNDCOLOR, 0, 0x4F392B);
+    SendMessageW(richEdit, EM_EXLIMITTEXT, 0, 0x7FFFFFFF);
+    // Rich text, so every inserted piece keeps its own format; the text itself always goes in
+    // as plain text through EM_REPLACESEL. The mode can only change while the box is empty.
+    SetWindowTextW(richEdit, L"");
+    SendMessageW(richEdit, EM_SETTEXTMODE, TM_RICHTEXT, 0);
+    // The box's own font is the log lines' font. Wine scrolls EM_LINESCROLL by the height of
+    // the default font's line, so this keeps its scrolling in whole log lines too.
+    LogCharFormat lineFont;
+    lineFont.Face = LogLineFace;
+    lineFont.Size = LogLinePoints;
+    lineFont.Color = LogLevelColor(LogInfo);
+    CHARFORMAT2W cf = ToCharFormat(lineFont);
+    SendMessageW(richEdit, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&cf));
+}
+
+void InstallLogBoxProc(HWND richEdit) {
+    if (!richEdit || GetPropW(richEdit, kPreviousProcProp)) return;
+    auto previous = reinterpret_cast<HANDLE>(GetWindowLongPtrW(richEdit, GWLP_WNDPROC));
+    SetPropW(richEdit, kPreviousProcProp, previous);
+    SetWindowLongPtrW(richEdit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LogBoxProc));
+    // Let the frame be computed anew through the new procedure at once.
+    SetWindowPos(richEdit, nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int LogSelectionLength() {
+    HWND box = LogBox();
+    if (!box) return 0;
+    CHARRANGE range{};
+    SendMessageW(box, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    return range.cpMax > range.cpMin ? static_cast<int>(range.cpMax - range.cpMin) : 0;
+}
+
+void CopyLogSelection() {
+    if (HWND box = LogBox()) SendMessageW(box, WM_COPY, 0, 0);
+}

@@ -1,0 +1,89 @@
+#include "services/ConsoleControl.h"
+
+#include "base/UniqueHandle.h"
+#include "services/ServiceTimings.h"
+#include "services/Services.h"
+#include "timing/PumpingWait.h"
+
+#include <vector>
+
+namespace {
+
+// A GUI program has no use for Ctrl+C. Raising it in a service's console reaches every process
+// attached to that console, the manager included, and its delivery may come after the manager
+// has detached again: without a handler of its own the default one would end the manager.
+// A handler, not SetConsoleCtrlHandler(NULL, TRUE): the ignore flag that one sets is inherited
+// by every service started afterwards, which would then never see the Ctrl+C of a stop.
+BOOL WINAPI SwallowCtrlEvents(DWORD type) { return type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT; }
+
+// The manager attached to processId's console for the lifetime of the object.
+class ConsoleAttachment {
+public:
+    explicit ConsoleAttachment(uint32_t processId) : lock_(ConsoleAttachLock()) {
+        attached_ = processId != 0 && AttachConsole(processId);
+    }
+    ~ConsoleAttachment() {
+        if (attached_) FreeConsole();
+    }
+    ConsoleAttachment(const ConsoleAttachment&) = delete;
+    ConsoleAttachment& operator=(const ConsoleAttachment&) = delete;
+    bool attached() const { return attached_; }
+
+private:
+    std::lock_guard<std::mutex> lock_;
+    bool attached_ = false;
+};
+
+}  // namespace
+
+std::mutex& ConsoleAttachLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+void InstallCtrlEventShield() {
+    static std::once_flag once;
+    std::call_once(once, [] { SetConsoleCtrlHandler(SwallowCtrlEvents, TRUE); });
+}
+
+HWND ConsoleWindowOfProcess(uint32_t processId) {
+    ConsoleAttachment console(processId);
+    return console.attached() ? GetConsoleWindow() : nullptr;
+}
+
+bool SendCtrlCToConsole(uint32_t processId) {
+    InstallCtrlEventShield();
+    ConsoleAttachment console(processId);
+    return console.attached() && GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+}
+
+bool WriteKeysToConsole(uint32_t processId, std::initializer_list<ConsoleKey> keys) {
+    ConsoleAttachment console(processId);
+    if (!console.attached()) return false;
+    UniqueFile input(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+    if (!input) return false;
+    std::vector<INPUT_RECORD> records;
+    for (const ConsoleKey& key : keys) {
+        for (BOOL down : {TRUE, FALSE}) {
+            INPUT_RECORD r{};
+            r.EventType = KEY_EVENT;
+            r.Event.KeyEvent.bKeyDown = down;
+            r.Event.KeyEvent.wRepeatCount = 1;
+            r.Event.KeyEvent.wVirtualKeyCode = key.VirtualKey;
+            r.Event.KeyEvent.wVirtualScanCode = (WORD)MapVirtualKeyW(key.VirtualKey, MAPVK_VK_TO_VSC);
+            r.Event.KeyEvent.uChar.UnicodeChar = key.Character;
+            records.push_back(r);
+        }
+    }
+    DWORD written = 0;
+    return WriteConsoleInputW(input.get(), records.data(), (DWORD)records.size(), &written) &&
+           written == records.size();
+}
+
+void SendStopKeys(uint32_t processId) {
+    SendCtrlCToConsole(processId);
+    // The lock is not held across this wait, so nothing dispatched meanwhile can block on it.
+    PumpingWait(Timings().CtrlCToKeysMs);
+    WriteKeysToConsole(processId, {{'Y', L'y'}, {VK_RETURN, L'\r'}});
+}

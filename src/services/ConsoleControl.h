@@ -1,0 +1,30 @@
+#pragma once
+// Everything that attaches the manager to a service's console: finding the console window,
+// Ctrl+C as a console control event, and keys typed into the console's input buffer.
+#include <windows.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <mutex>
+
+// A process has at most one console, so every AttachConsole of the process happens under this
+// lock. Process creation takes it too: a child created while the manager is attached to a
+// service's console would share that console instead of getting its own.
+std::mutex& ConsoleAttachLock();
+
+// The window of the console processId is attached to; 0 when it has none or cannot be reached.
+HWND ConsoleWindowOfProcess(uint32_t processId);
+
+// Raises Ctrl+C in processId's console, for every process attached to it.
+bool SendCtrlCToConsole(uint32_t processId);
+
+struct ConsoleKey {
+    WORD VirtualKey;
+    wchar_t Character;
+};
+// Types each key (a press and a release) into processId's console input.
+bool WriteKeysToConsole(uint32_t processId, std::initializer_list<ConsoleKey> keys);
+
+// What a user at the console would do to end a service: Ctrl+C, then Y and Enter (which also
+// answer the "terminate batch job (Y/N)?" question of a run file).
+void SendStopKeys(uint32_t processId);

@@ -1,0 +1,156 @@
+#include "services/Launcher.h"
+
+#include "base/UniqueHandle.h"
+#include "config/PathChecks.h"
+#include "services/ConsoleControl.h"
+#include "services/ServiceTimings.h"
+#include "services/Services.h"
+#include "timing/PumpingWait.h"
+
+#include <shlwapi.h>
+
+#include <memory>
+#include <vector>
+
+const wchar_t ScriptPathVariable[] = L"VELMO_PY_SCRIPT";
+
+namespace {
+
+constexpr int HiddenShowMode = 1;
+
+struct EnvironmentStringsDeleter {
+    void operator()(wchar_t* block) const { FreeEnvironmentStringsW(block); }
+};
+
+std::wstring_view VariableName(std::wstring_view entry) {
+    // Entries such as "=C:=C:\bot" keep the drive's current directory; their name starts with "=".
+    size_t eq = entry.find(L'=', 1);
+    return entry.substr(0, eq == std::wstring_view::npos ? entry.size() : eq);
+}
+
+int CompareNames(std::wstring_view a, std::wstring_view b) {
+    return CompareStringOrdinal(a.data(), (int)a.size(), b.data(), (int)b.size(), TRUE);
+}
+
+}  // namespace
+
+std::wstring UpToLastBackslash(std::wstring_view path) {
+    // UTF-16 has no trail unit that equals "\", so a code-page-936 character whose second byte is
+    // 0x5C (乗 is 81 5C) can never be taken for one here.
+    size_t slash = path.find_last_of(L'\\');
+    return slash == std::wstring_view::npos ? std::wstring() : std::wstring(path.substr(0, slash + 1));
+}
+
+std::wstring ServiceWorkingDirectory(const std::wstring& path) {
+    if (IsDirectory(path)) return path;
+    return UpToLastBackslash(path);
+}
+
+std::wstring CommandInterpreterPath() {
+    DWORD needed = GetEnvironmentVariableW(L"COMSPEC", nullptr, 0);
+    if (needed == 0) return {};
+    std::wstring value(needed, L'\0');
+    DWORD got = GetEnvironmentVariableW(L"COMSPEC", value.data(), needed);
+    if (got == 0 || got >= needed) return {};
+    value.resize(got);
+    return value;
+}
+
+StartupShow StartupShowFor(int showMode) {
+    switch (showMode) {
+        case 1: return {STARTF_USESHOWWINDOW, SW_HIDE};
+        case 3: return {STARTF_USESHOWWINDOW, SW_SHOWMINIMIZED};
+        case 4: return {STARTF_USESHOWWINDOW, SW_SHOWMAXIMIZED};
+        case 5: return {STARTF_USESHOWWINDOW, SW_SHOWNOACTIVATE};
+        case 6: return {STARTF_USESHOWWINDOW, SW_MINIMIZE};
+        default: return {0, SW_SHOWNORMAL};
+    }
+}
+
+std::wstring ScriptCommandLine() {
+    // The interpreter replaces %VELMO_PY_SCRIPT% once and, inside the quotes, takes the value's
+    // blanks, & | ^ ( ) and % literally, so the path reaches py as one argument whatever it
+    // holds. /v:off keeps a "!" in the path literal even where delayed expansion is switched on
+    // for the user. (Wine's cmd expands a %NAME% again when the value holds one; Windows does not.)
+    return std::wstring(L"/v:off /c py \"%") + ScriptPathVariable + L"%\"";
+}
+
+std::wstring EnvironmentBlockWith(const ExtraVariable& extra) {
+    std::unique_ptr<wchar_t, EnvironmentStringsDeleter> strings(GetEnvironmentStringsW());
+    const std::wstring added = extra.Name + L"=" + extra.Value;
+    std::wstring block;
+    bool placed = false;
+    for (const wchar_t* p = strings.get(); p && *p; p += wcslen(p) + 1) {
+        std::wstring_view entry(p);
+        std::wstring_view name = VariableName(entry);
+        int order = name.empty() || name[0] == L'=' ? CSTR_LESS_THAN : CompareNames(name, extra.Name);
+        if (order == CSTR_EQUAL) continue;  // replaced by ours
+        // The block stays sorted by name, as the system keeps it.
+        if (!placed && order == CSTR_GREATER_THAN) {
+            block.append(added).push_back(L'\0');
+            placed = true;
+        }
+        block.append(entry).push_back(L'\0');
+    }
+    if (!placed) block.append(added).push_back(L'\0');
+    block.push_back(L'\0');
+    return block;
+}
+
+uint32_t LaunchProcess(const std::wstring& applicationName, const std::optional<std::wstring>& commandLine,
+                       int showMode, bool waitForExit, const std::wstring& workingDirectory,
+                       const std::optional<ExtraVariable>& extra) {
+    // An empty application name (a script with COMSPEC unset) cannot be created.
+    if (applicationName.empty()) return 0;
+    std::wstring directory = workingDirectory.empty() ? UpToLastBackslash(applicationName) : workingDirectory;
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    const StartupShow show = StartupShowFor(showMode);
+    startup.dwFlags = show.Flags;
+    startup.wShowWindow = show.ShowWindow;
+
+    // CreateProcessW may write into the command line.
+    std::vector<wchar_t> line;
+    if (commandLine) line.assign(commandLine->c_str(), commandLine->c_str() + commandLine->size() + 1);
+    std::wstring environment;
+    DWORD flags = 0;
+    if (extra) {
+        environment = EnvironmentBlockWith(*extra);
+        flags |= CREATE_UNICODE_ENVIRONMENT;
+    }
+
+    PROCESS_INFORMATION created{};
+    {
+        std::lock_guard<std::mutex> noForeignConsole(ConsoleAttachLock());
+        CreateProcessW(applicationName.c_str(), commandLine ? line.data() : nullptr, nullptr, nullptr, FALSE, flags,
+                       extra ? environment.data() : nullptr, directory.empty() ? nullptr : directory.c_str(),
+                       &startup, &created);
+    }
+    UniqueHandle process(created.hProcess);
+    UniqueHandle thread(created.hThread);
+    if (process) {
+        if (waitForExit)
+            WaitForSingleObject(process.get(), INFINITE);
+        else
+            WaitForInputIdle(process.get(), 1000);
+    }
+    return created.dwProcessId;
+}
+
+bool LaunchService(const std::wstring& path, ServiceSlot& slot) {
+    const std::wstring directory = ServiceWorkingDirectory(path);
+    // Only a lower-case ".py" counts, as before; the script goes through the command interpreter.
+    if (wcscmp(PathFindExtensionW(path.c_str()), L".py") == 0) {
+        slot.ProcessId = LaunchProcess(CommandInterpreterPath(), ScriptCommandLine(), HiddenShowMode, false, directory,
+                                       ExtraVariable{ScriptPathVariable, path});
+    } else {
+        slot.ProcessId = LaunchProcess(path, std::nullopt, HiddenShowMode, false, directory);
+    }
+    const uint32_t processId = slot.ProcessId;
+    PumpingWait(Timings().LaunchSettleMs);
+    const HWND console = FindProcessWindow(processId);
+    slot.ConsoleWindow = console;
+    if (IsWindowVisible(console)) ShowWindowAsync(console, SW_HIDE);
+    return IsProcessAlive(processId);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Starting one service from its run file, hidden, in the run file's directory.
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "services/ServiceState.h"
+
+// Launches the run file at path with its window hidden, stores the new process id in the slot at
+// once and, after a short wait, its console window (hidden). True when the process still lives.
+bool LaunchService(const std::wstring& path, ServiceSlot& slot);
+
+// An environment variable added to the child's inherited environment.
+struct ExtraVariable {
+    std::wstring Name;
+    std::wstring Value;
+};
+
+// Creates a process; 0 when it could not be created. No handle outlives the call. An empty
+// working directory means the application's own directory, or the manager's current directory
+// when the application name has no backslash.
+uint32_t LaunchProcess(const std::wstring& applicationName, const std::optional<std::wstring>& commandLine,
+                       int showMode, bool waitForExit, const std::wstring& workingDirectory,
+                       const std::optional<ExtraVariable>& extra = std::nullopt);
+
+// The directory a service starts in: the path itself when it names a directory, else the path
+// up to and including its last backslash (C:\mcl.cmd gives C:\), else empty.
+std::wstring ServiceWorkingDirectory(const std::wstring& path);
+
+// %COMSPEC%, or empty text.
+std::wstring CommandInterpreterPath();
+
+// The text up to and including the last backslash; empty when there is none.
+std::wstring UpToLastBackslash(std::wstring_view path);
+
+struct StartupShow {
+    DWORD Flags;
+    WORD ShowWindow;
+};
+// dwFlags and wShowWindow of the startup record for a show mode (1 hidden, 3 minimized, ...).
+StartupShow StartupShowFor(int showMode);
+
+// A ".py" run file is started as "%COMSPEC% /v:off /c py "%VELMO_PY_SCRIPT%"" with the script's
+// path in that variable of the child's environment.
+extern const wchar_t ScriptPathVariable[];
+std::wstring ScriptCommandLine();
+
+// An environment block (sorted, double-NUL-terminated) of this process's environment with
+// extra added or replacing a variable of the same name.
+std::wstring EnvironmentBlockWith(const ExtraVariable& extra);

@@ -1,0 +1,66 @@
+// Whether a process lives, which top-level window is its console, and showing or hiding it.
+#include "services/ConsoleControl.h"
+#include "services/ControlHooks.h"
+#include "services/ServiceState.h"
+#include "services/Services.h"
+
+#include <psapi.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+struct WindowEntry {
+    HWND Window;
+    DWORD ProcessId;
+};
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM param) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    reinterpret_cast<std::vector<WindowEntry>*>(param)->push_back({window, processId});
+    return TRUE;
+}
+
+}  // namespace
+
+bool IsProcessAlive(uint32_t processId) {
+    if (processId == 0) return false;
+    // The list is taken afresh each time. A full buffer may have cut the list short, so it is
+    // asked again with twice the room: a live process past the first 1024 ids still counts.
+    std::vector<DWORD> ids(1024);
+    DWORD bytes = 0;
+    for (;;) {
+        const DWORD size = (DWORD)(ids.size() * sizeof(DWORD));
+        if (!EnumProcesses(ids.data(), size, &bytes)) return false;
+        if (bytes < size || ids.size() >= (1u << 20)) break;
+        ids.assign(ids.size() * 2, 0);
+    }
+    ids.resize(bytes / sizeof(DWORD));
+    return std::find(ids.begin(), ids.end(), (DWORD)processId) != ids.end();
+}
+
+HWND FindProcessWindow(uint32_t processId) {
+    if (processId == 0) return nullptr;
+    std::vector<WindowEntry> snapshot;
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&snapshot));
+    for (const WindowEntry& entry : snapshot) {
+        if (entry.ProcessId == processId) return GetAncestor(entry.Window, GA_ROOTOWNER);
+    }
+    // A console's window belongs to the console host process (Wine's conhost, some Windows
+    // hosts), so the enumeration finds no window for a console program: ask its console.
+    return ConsoleWindowOfProcess(processId);
+}
+
+void ToggleConsoleWindow(int serviceIndex) {
+    const ServiceSlot& slot = Slot(serviceIndex);
+    const uint32_t processId = slot.ProcessId;
+    const HWND console = slot.ConsoleWindow;
+    if (!IsProcessAlive(processId) || !IsWindow(console)) return;
+    const bool exiting = Exiting != 0;
+    const bool show = !exiting && (IsWindowVisible(console) & 1) == 0;
+    ShowWindowAsync(console, show ? SW_SHOWNORMAL : SW_HIDE);
+    if (show) SwitchToThisWindow(console, TRUE);
+    if (!exiting) RefreshControls();
+}

@@ -1,0 +1,146 @@
+// The start and stop sequences of the two services and the requests that run them.
+#include "config/AppConfig.h"
+#include "log/Log.h"
+#include "services/ControlHooks.h"
+#include "services/Launcher.h"
+#include "services/ServiceState.h"
+#include "services/ServiceTimings.h"
+#include "services/Services.h"
+#include "services/Stop.h"
+#include "services/Watchdog.h"
+#include "base/UniqueHandle.h"
+#include "timing/PeriodicTimer.h"
+#include "timing/PumpingWait.h"
+#include "ui/UiThread.h"
+
+#include <atomic>
+#include <string>
+
+namespace {
+
+class SequenceLock {
+public:
+    SequenceLock() { InitializeCriticalSection(&section_); }
+    // Never deleted: a worker may still be waiting on it when the exit path is done with it.
+    ~SequenceLock() = default;
+    SequenceLock(const SequenceLock&) = delete;
+    SequenceLock& operator=(const SequenceLock&) = delete;
+
+    void Enter() {
+        if (TryEnterCriticalSection(&section_)) return;
+        // The UI thread must keep answering: the holder may be waiting for it to append a line.
+        if (IsUiThread()) {
+            while (!TryEnterCriticalSection(&section_)) PumpingWait(5);
+        } else {
+            EnterCriticalSection(&section_);
+        }
+    }
+    void Leave() { LeaveCriticalSection(&section_); }
+
+private:
+    CRITICAL_SECTION section_;
+};
+
+SequenceLock& StartLock() {
+    static SequenceLock lock;
+    return lock;
+}
+
+SequenceLock& StopLock() {
+    static SequenceLock lock;
+    return lock;
+}
+
+// Between CreateSequenceLocks and DeleteSequenceLocks the sequences run; outside, they do nothing.
+std::atomic<bool> locksOpen{false};
+
+class Held {
+public:
+    explicit Held(SequenceLock& lock) : lock_(lock) { lock_.Enter(); }
+    ~Held() { lock_.Leave(); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+private:
+    SequenceLock& lock_;
+};
+
+DWORD WINAPI StartWorker(LPVOID) {
+    StartServices();
+    return 0;
+}
+
+DWORD WINAPI StopWorker(LPVOID) {
+    StopServices();
+    return 0;
+}
+
+// Nothing waits for a sequence's thread, so its handle is closed at once.
+void RunOnNewThread(LPTHREAD_START_ROUTINE routine) {
+    UniqueHandle thread(CreateThread(nullptr, 0, routine, nullptr, 0, nullptr));
+}
+
+}  // namespace
+
+void CreateSequenceLocks() {
+    StartLock();
+    StopLock();
+    locksOpen = true;
+}
+
+void DeleteSequenceLocks() { locksOpen = false; }
+
+void RequestStart() { RunOnNewThread(StartWorker); }
+
+void RequestStop() {
+    ServicesRunning = 0;
+    WatchdogTimer().Stop();
+    RunOnNewThread(StopWorker);
+}
+
+bool StartOneService(int serviceIndex) {
+    ServiceSlot& slot = Slot(serviceIndex);
+    const bool ok = LaunchService(ServiceRunFile(serviceIndex), slot);
+    const std::wstring name = ServiceName(serviceIndex);
+    AppendLog(L"～　" + name + L" 服务启动" + (ok ? L"完毕" : L"失败") + L"　～", ok ? LogSuccess : LogError);
+    AppendLog(L"～　" + name + L" 服务进程ID：" + std::to_wstring(slot.ProcessId.load()) + L"　～", LogWarning);
+    return ok;
+}
+
+void StartServices() {
+    if (!locksOpen) return;
+    Held start(StartLock());
+    // A request that waited for the lock while the exit path stopped the services starts nothing.
+    if (!locksOpen || Exiting) return;
+    LockControls();
+    if (IsProcessAlive(Slot(MiraiService).ProcessId) || IsProcessAlive(Slot(VelmoService).ProcessId)) {
+        RefreshControls();
+        return;
+    }
+    AppendLog(L"～★　后台服务启动开始　★～", LogInfo);
+    if (StartOneService(MiraiService)) {
+        AppendLog(L"～☆　将花费几秒等待 Mirai 后台启动...", LogWarning);
+        PumpingWait(Timings().MiraiHeadStartMs);
+        if (StartOneService(VelmoService)) {
+            AppendLog(L"～★　后台服务启动完成　★～", LogInfo);
+            ServicesRunning = 1;
+            WatchdogTimer().Start(WatchdogTimerCallback, Timings().WatchdogPeriodMs, nullptr);
+            RefreshControls();
+            return;
+        }
+    }
+    StopServices();
+}
+
+void StopServices() {
+    if (!locksOpen) return;
+    Held stop(StopLock());
+    LockControls();
+    AppendLog(L"～★　后台服务停止开始　★～", LogInfo);
+    StopOneService(Slot(VelmoService));
+    AppendLog(L"～　Velmo 服务已停止　～", LogSuccess);
+    StopOneService(Slot(MiraiService));
+    AppendLog(L"～　Mirai 服务已停止　～", LogSuccess);
+    AppendLog(L"～★　后台服务停止完成　★～", LogInfo);
+    RefreshControls();
+}

@@ -1,0 +1,9 @@
+#include "services/ServiceTimings.h"
+
+namespace {
+ServiceTimings current;
+}
+
+const ServiceTimings& Timings() { return current; }
+
+void SetServiceTimings(const ServiceTimings& timings) { current = timings; }

@@ -1,0 +1,16 @@
+#pragma once
+// The waits of service control, in milliseconds. The program never changes them; tests of the
+// sequences shorten them so a full start and stop does not take half a minute.
+#include <cstdint>
+
+struct ServiceTimings {
+    int32_t LaunchSettleMs = 900;     // after creating a service, before looking for its console
+    int32_t MiraiHeadStartMs = 9000;  // between Mirai's launch and Velmo's
+    int32_t CtrlCToKeysMs = 10;       // between Ctrl+C and the Y and Enter keys of a stop
+    int32_t StopGraceMs = 6000;       // after the stop keys, before termination
+    int32_t WatchdogPeriodMs = 3000;
+};
+
+const ServiceTimings& Timings();
+// Only while no sequence, launch, stop or watchdog tick runs.
+void SetServiceTimings(const ServiceTimings& timings);

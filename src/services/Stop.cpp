@@ -1,0 +1,154 @@
+#include "services/Stop.h"
+
+#include "base/UniqueHandle.h"
+#include "services/ConsoleControl.h"
+#include "services/ProcessTree.h"
+#include "services/ServiceTimings.h"
+#include "services/Services.h"
+#include "timing/PumpingWait.h"
+
+namespace {
+
+// The native job calls of ntdll, declared from their documented signatures (no SDK header
+// declares them) and resolved at run time.
+using NtStatus = LONG;
+
+struct NativeObjectAttributes {
+    ULONG Length;
+    HANDLE RootDirectory;
+    void* ObjectName;
+    ULONG Attributes;
+    void* SecurityDescriptor;
+    void* SecurityQualityOfService;
+};
+
+using ZwCreateJobObjectCall = NtStatus(NTAPI*)(HANDLE* job, ACCESS_MASK desiredAccess,
+                                                NativeObjectAttributes* attributes);
+using ZwAssignProcessToJobObjectCall = NtStatus(NTAPI*)(HANDLE job, HANDLE process);
+using ZwTerminateJobObjectCall = NtStatus(NTAPI*)(HANDLE job, NtStatus exitStatus);
+using ZwCloseCall = NtStatus(NTAPI*)(HANDLE handle);
+using ZwTerminateProcessCall = NtStatus(NTAPI*)(HANDLE process, NtStatus exitStatus);
+
+struct NativeCalls {
+    ZwCreateJobObjectCall CreateJobObject = nullptr;
+    ZwAssignProcessToJobObjectCall AssignProcessToJobObject = nullptr;
+    ZwTerminateJobObjectCall TerminateJobObject = nullptr;
+    ZwCloseCall Close = nullptr;
+    ZwTerminateProcessCall TerminateProcess = nullptr;
+};
+
+template <typename T>
+T Resolve(HMODULE ntdll, const char* name) {
+    return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(ntdll, name)));
+}
+
+const NativeCalls& Native() {
+    static const NativeCalls calls = [] {
+        NativeCalls c;
+        HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        if (!ntdll) return c;
+        c.CreateJobObject = Resolve<ZwCreateJobObjectCall>(ntdll, "ZwCreateJobObject");
+        c.AssignProcessToJobObject = Resolve<ZwAssignProcessToJobObjectCall>(ntdll, "ZwAssignProcessToJobObject");
+        c.TerminateJobObject = Resolve<ZwTerminateJobObjectCall>(ntdll, "ZwTerminateJobObject");
+        c.Close = Resolve<ZwCloseCall>(ntdll, "ZwClose");
+        c.TerminateProcess = Resolve<ZwTerminateProcessCall>(ntdll, "ZwTerminateProcess");
+        return c;
+    }();
+    return calls;
+}
+
+struct NativeHandleTraits {
+    static HANDLE invalid() { return nullptr; }
+    static void close(HANDLE h) { Native().Close(h); }
+};
+using UniqueNativeHandle = UniqueAny<HANDLE, NativeHandleTraits>;
+
+bool Succeeded(NtStatus status) { return status >= 0; }
+
+// STANDARD_RIGHTS_REQUIRED | SYNCHRONIZE | the five job rights.
+constexpr ACCESS_MASK JobAllAccess = 0x1F001F;
+
+// Terminates a process through a handle known to name it, falling back to a job kill.
+void EndProcess(uint32_t processId, HANDLE process) {
+    if (TerminateProcess(process, 0)) return;
+    UniqueHandle withJobRights(OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, processId));
+    if (withJobRights) KillProcessViaJob(withJobRights.get(), 0);
+}
+
+void EndDescendants(uint32_t processId, uint64_t created) {
+    // When the id already names another process, that one's children are not ours.
+    std::optional<uint64_t> now = ProcessCreationTime(processId);
+    if (now && *now == created) now.reset();
+    std::vector<OpenedProcess> descendants = OpenDescendants(processId, created, now);
+    // Children before their parents, so no parent that is still running sees a child end.
+    for (auto it = descendants.rbegin(); it != descendants.rend(); ++it) EndProcess(it->ProcessId, it->Handle.get());
+}
+
+// Waits, dispatching messages, until the process has ended or the limit has passed.
+void WaitUntilEnded(uint32_t processId, int32_t limitMs) {
+    UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
+    if (!process) return;
+    for (int32_t waited = 0; waited < limitMs; waited += 10) {
+        if (WaitForSingleObject(process.get(), 0) != WAIT_TIMEOUT) return;
+        PumpingWait(10);
+    }
+}
+
+}  // namespace
+
+bool TerminateProcessById(uint32_t processId) {
+    UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, processId));
+    if (!process) return false;
+    return TerminateProcess(process.get(), 0) != FALSE;
+}
+
+bool KillProcessViaJob(HANDLE process, LONG exitStatus) {
+    const NativeCalls& native = Native();
+    bool done = false;
+    if (native.CreateJobObject && native.AssignProcessToJobObject && native.TerminateJobObject && native.Close) {
+        NativeObjectAttributes attributes{};
+        attributes.Length = sizeof(attributes);
+        UniqueNativeHandle job;
+        if (Succeeded(native.CreateJobObject(job.put(), JobAllAccess, &attributes))) {
+            if (Succeeded(native.AssignProcessToJobObject(job.get(), process)) &&
+                Succeeded(native.TerminateJobObject(job.get(), exitStatus)))
+                done = true;
+        }
+    }
+    if (!done && native.TerminateProcess) done = Succeeded(native.TerminateProcess(process, exitStatus));
+    return done;
+}
+
+void EndProcessTree(uint32_t processId, std::optional<uint64_t> created) {
+    if (processId == 0) return;
+    // A run file (.cmd) ends only the interpreter when it is terminated; the program it started
+    // would run on unseen and a later start would launch a second one beside it.
+    if (created) EndDescendants(processId, *created);
+    const std::optional<uint64_t> now = ProcessCreationTime(processId);
+    const bool sameProcess = !created || !now || *now == *created;
+    if (IsProcessAlive(processId) && sameProcess) {
+        if (!TerminateProcessById(processId)) {
+            UniqueHandle withJobRights(OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, processId));
+            if (withJobRights) KillProcessViaJob(withJobRights.get(), 0);
+        }
+    }
+    if (created && sameProcess) {
+        // What the service started between the first sweep and its own end.
+        WaitUntilEnded(processId, 500);
+    }
+    if (created) EndDescendants(processId, *created);
+}
+
+void StopOneService(ServiceSlot& slot) {
+    const uint32_t processId = slot.ProcessId;
+    if (IsProcessAlive(processId)) {
+        // Taken now: the descendants are recognised by it even after the service itself ended.
+        const std::optional<uint64_t> created = ProcessCreationTime(processId);
+        SendStopKeys(processId);
+        // The full time, even when the service ends sooner.
+        PumpingWait(Timings().StopGraceMs);
+        EndProcessTree(processId, created);
+    }
+    slot.ProcessId = 0;
+    slot.ConsoleWindow = nullptr;
+}

@@ -1,0 +1,87 @@
+#include "timing/PumpingWait.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "base/UniqueHandle.h"
+
+namespace {
+std::atomic<PumpingWaitHook> testHook{nullptr};
+
+// Dispatches what is pending, but leaves WM_QUIT (and whatever follows it) for the main loop.
+void DispatchPending() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE) && msg.message != WM_QUIT) {
+        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) break;
+        if (msg.message == WM_QUIT) {
+            // Only possible if the queue changed between the two looks; put it back.
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+DWORD TimeoutUntil(ULONGLONG deadline, ULONGLONG slack) {
+    ULONGLONG now = GetTickCount64();
+    ULONGLONG left = deadline > now ? deadline - now : 0;
+    left += slack;
+    return left >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(left);
+}
+}  // namespace
+
+int64_t PumpingWaitMilliseconds(int32_t amount, int64_t unit) {
+    int64_t perUnit = 1;
+    switch (unit) {
+        case 1: perUnit = 1000; break;
+        case 2: perUnit = 60 * 1000; break;
+        case 3: perUnit = 60 * 60 * 1000; break;
+        default: break;
+    }
+    return static_cast<int64_t>(amount) * perUnit;
+}
+
+void SetPumpingWaitHookForTests(PumpingWaitHook hook) { testHook = hook; }
+
+bool PumpingWait(int32_t amount, int64_t unit) {
+    int64_t ms = PumpingWaitMilliseconds(amount, unit);
+    if (PumpingWaitHook hook = testHook.load()) {
+        hook(ms);
+        return true;
+    }
+    if (ms < 0) ms = 0;
+    // Hours of INT32_MAX would overflow the timer's 100 ns count; nobody waits that long anyway.
+    if (ms > INT64_MAX / 10000) ms = INT64_MAX / 10000;
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(ms);
+
+    // The kernel timer ends the wait. A deadline on the tick count backs it up, so a timer that
+    // cannot be created or armed, or a failing wait, still ends the call after about the time.
+    UniqueHandle timer(CreateWaitableTimerW(nullptr, FALSE, nullptr));
+    bool armed = false;
+    if (timer) {
+        LARGE_INTEGER due;
+        due.QuadPart = -ms * 10000;  // relative, 100 ns units; 0 is a time long past
+        armed = SetWaitableTimer(timer.get(), &due, 0, nullptr, nullptr, FALSE) != FALSE;
+    }
+    if (!armed) timer.reset();
+
+    for (;;) {
+        HANDLE handle = timer.get();
+        // With the timer armed the timeout is only a late backstop, so the thread never polls.
+        DWORD timeout = TimeoutUntil(deadline, armed ? 250 : 0);
+        DWORD r = MsgWaitForMultipleObjects(armed ? 1 : 0, armed ? &handle : nullptr, FALSE, timeout,
+                                            QS_ALLINPUT);
+        if (armed && r == WAIT_OBJECT_0) break;
+        if (r == WAIT_FAILED) {
+            if (!armed) Sleep(10);  // not even a plain wait works: step slowly, still dispatching
+            armed = false;
+            timer.reset();
+        }
+        if ((r == WAIT_TIMEOUT || !armed) && GetTickCount64() >= deadline) break;
+        DispatchPending();
+    }
+    return true;
+}

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "app/FormIds.h"
+#include "e2e/Harness.h"
+
+namespace {
+
+bool IsSettingsLine(const std::wstring& line) {
+    static const std::wregex format(L"\\[成功\\] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]  ～★　软件设置已更新　★～");
+    return std::regex_match(line, format);
+}
+
+}  // namespace
+
+TEST(Startup, FirstStartWritesTheIniTheBannerAndTheSettingsLine) {
+    TestFolder folder(L"first");
+    ManagerRun run(folder);
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.WaitForLog(L"软件设置已更新", 10000));
+    // Started from another directory: the INI lies beside the executable all the same.
+    EXPECT_EQ(ReadTextFile(folder / L"VelmoBotRun.ini"),
+              "[VelmoBotRun]\r\nMiraiPath=\r\nVelmoPath=\r\nCloudUrl=\r\nAutoVelmo=0\r\n");
+    std::vector<std::wstring> lines = run.LogLines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], L"～★　欢迎使用 Velmo-Bot 后台服务管理　★～");
+    EXPECT_EQ(lines[1], L"　当前版本：2021.12.14.23");
+    EXPECT_EQ(lines[2].substr(0, 1), L"　");
+    EXPECT_EQ(lines[3].substr(0, 1), L"　");
+    EXPECT_EQ(lines[4], L"～★～～～～～～～～～～～～～～～～～～★～");
+    EXPECT_EQ(lines[4].size(), 22u);
+    EXPECT_TRUE(IsSettingsLine(lines[5])) << std::string(lines[5].begin(), lines[5].end());
+
+    EXPECT_TRUE(IsWindowVisible(run.Window()));
+    for (int id : {IdButtonStart, IdButtonStop, IdButtonCloud, IdButtonMirai, IdButtonVelmo})
+        EXPECT_FALSE(run.Enabled(id)) << id;
+    EXPECT_TRUE(run.Enabled(IdButtonSettings));
+    EXPECT_FALSE(run.Visible(IdButtonCloud));
+}
+
+TEST(Startup, CloseHidesTheWindowTheTrayBringsItBackAndExitEndsTheProcess) {
+    TestFolder folder(L"close");
+    ManagerRun run(folder);
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.WaitForLog(L"软件设置已更新", 10000));
+    PostMessageW(run.Window(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(run.Window()); }, 5000));
+    WaitFor([] { return false; }, 500);
+    EXPECT_TRUE(run.Alive());
+    EXPECT_TRUE(IsWindow(run.Window()));
+
+    run.TrayMessage(WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(run.Window()) != FALSE; }, 5000));
+
+    run.ChooseExitFromTray();
+    EXPECT_TRUE(run.WaitForExit(10000));
+}
+
+TEST(Startup, ASecondStartHandsOverToTheRunningManager) {
+    TestFolder folder(L"second");
+    ManagerRun first(folder);
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(first.WaitForLog(L"软件设置已更新", 10000));
+    PostMessageW(first.Window(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(first.Window()); }, 5000));
+
+    STARTUPINFOW si{sizeof si};
+    PROCESS_INFORMATION pi{};
+    std::wstring exe = folder / L"VelmoBotRun.exe";
+    ASSERT_TRUE(CreateProcessW(exe.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    EXPECT_EQ(WaitForSingleObject(process.get(), 10000), WAIT_OBJECT_0) << "the second start ends by itself";
+    EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(first.Window()) != FALSE; }, 5000)) << "and shows the first";
+    EXPECT_EQ(folder.Processes(), std::vector<uint32_t>{first.Pid()});
+
+    // Another installation directory is another manager.
+    TestFolder other(L"other");
+    ManagerRun third(other);
+    EXPECT_TRUE(third.Started());
+    EXPECT_TRUE(first.Alive());
+}
+
+TEST(Startup, AutoStartHidesTheWindowAndShowsABalloon) {
+    TestFolder folder(L"auto");
+    ManagerRun run(folder, "[VelmoBotRun]\r\nMiraiPath=\r\nVelmoPath=\r\nCloudUrl=\r\nAutoVelmo=1\r\n");
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.WaitForLog(L"软件设置已更新", 10000));
+    EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(run.Window()); }, 5000));
+    run.ChooseExitFromTray();
+    EXPECT_TRUE(run.WaitForExit(20000));
+}

@@ -1,0 +1,93 @@
+#pragma once
+// A real rich-edit log box in a top-level window of the test's (UI) thread. The host stays
+// hidden unless asked: Wine paints a visible rich edit at every change, which is slow.
+#include <windows.h>
+#include <richedit.h>
+
+#include <string>
+#include <vector>
+
+#include "log/Log.h"
+
+class LogBoxWindow {
+public:
+    explicit LogBoxWindow(int width = 600, int height = 300, bool visible = false) {
+        LoadLibraryW(L"msftedit.dll");
+        static const wchar_t* kClass = L"VelmoTestLogHost";
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = kClass;
+        RegisterClassW(&wc);
+        host_ = CreateWindowExW(0, kClass, L"log host", WS_POPUP | (visible ? WS_VISIBLE : 0), 10, 10, width + 20, height + 20,
+                                nullptr, nullptr, wc.hInstance, nullptr);
+        box_ = CreateWindowExW(0, MSFTEDIT_CLASS, L"", LogBoxStyle | WS_BORDER, 5, 5, width, height, host_,
+                               nullptr, wc.hInstance, nullptr);
+        ConfigureLogBox(box_);
+        SetLogBox(box_);
+    }
+    ~LogBoxWindow() {
+        SetLogBox(nullptr);
+        DestroyWindow(host_);
+    }
+    LogBoxWindow(const LogBoxWindow&) = delete;
+    LogBoxWindow& operator=(const LogBoxWindow&) = delete;
+
+    HWND box() const { return box_; }
+
+    // The text as the control holds it: paragraphs end in a single CR.
+    std::wstring Text() const {
+        GETTEXTLENGTHEX len{GTL_NUMCHARS | GTL_PRECISE, 1200};
+        LRESULT n = SendMessageW(box_, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&len), 0);
+        std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+        GETTEXTEX get{};
+        get.cb = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+        get.flags = GT_DEFAULT;
+        get.codepage = 1200;
+        LRESULT got = SendMessageW(box_, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&get),
+                                   reinterpret_cast<LPARAM>(&text[0]));
+        text.resize(static_cast<size_t>(got));
+        return text;
+    }
+
+    // Paragraphs with the character position each starts at.
+    struct Paragraph {
+        std::wstring text;
+        LONG start;
+    };
+    std::vector<Paragraph> Paragraphs() const {
+        std::vector<Paragraph> out;
+        std::wstring text = Text();
+        LONG start = 0;
+        size_t pos = 0;
+        while (pos < text.size()) {
+            size_t cr = text.find(L'\r', pos);
+            if (cr == std::wstring::npos) cr = text.size();
+            out.push_back({text.substr(pos, cr - pos), start});
+            start += static_cast<LONG>(cr - pos + 1);
+            pos = cr + 1;
+        }
+        return out;
+    }
+
+    CHARFORMAT2W FormatAt(LONG cp) const {
+        CHARRANGE one{cp, cp + 1};
+        SendMessageW(box_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&one));
+        CHARFORMAT2W cf{};
+        cf.cbSize = sizeof cf;
+        SendMessageW(box_, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+        return cf;
+    }
+    // The colour of one character; the automatic colour reads as LogAutoColor.
+    COLORREF ColorAt(LONG cp) const {
+        CHARFORMAT2W cf = FormatAt(cp);
+        return (cf.dwEffects & CFE_AUTOCOLOR) ? LogAutoColor : cf.crTextColor;
+    }
+
+    LRESULT LineCount() const { return SendMessageW(box_, EM_GETLINECOUNT, 0, 0); }
+    LRESULT FirstVisibleLine() const { return SendMessageW(box_, EM_GETFIRSTVISIBLELINE, 0, 0); }
+
+private:
+    HWND host_ = nullptr;
+    HWND box_ = nullptr;
+};

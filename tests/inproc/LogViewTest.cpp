@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LogBoxWindow.h"
+#include "log/Log.h"
+#include "timing/PumpingWait.h"
+
+namespace {
+const std::wstring kWrapping =
+    L"one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen sixteen";
+
+// Every character of the paragraph in one colour, face and size, without effects.
+void ExpectWholeFormat(const LogBoxWindow& w, const LogBoxWindow::Paragraph& p, COLORREF color) {
+    for (LONG cp : {p.start, p.start + static_cast<LONG>(p.text.size()) - 1}) {
+        CHARFORMAT2W cf = w.FormatAt(cp);
+        EXPECT_EQ(w.ColorAt(cp), color) << "at " << cp;
+        EXPECT_STREQ(cf.szFaceName, L"Microsoft Yahei");
+        EXPECT_EQ(cf.yHeight, 200);
+        EXPECT_EQ(cf.dwEffects & (CFE_BOLD | CFE_ITALIC | CFE_UNDERLINE | CFE_STRIKEOUT | CFE_PROTECTED), 0u);
+    }
+}
+}  // namespace
+
+TEST(LogView, AppendLogWritesOneStampedLineInTheLevelsColour) {
+    struct Case {
+        int level;
+        const wchar_t* label;
+        COLORREF color;
+    };
+    const Case cases[] = {
+        {1, L"提示", 0xFFFF64}, {2, L"成功", 0x32FF78}, {3, L"警告", 0x64FFFF}, {4, L"错误", 0xB496FF},
+        {0, L"提示", 0xFFFF64}, {-5, L"提示", 0xFFFF64}, {99, L"错误", 0xB496FF},
+    };
+    const std::wstring text = L"Mirai 进程已启动，进程 ID：4242";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        LogBoxWindow w;
+        SYSTEMTIME before, after;
+        GetLocalTime(&before);
+        AppendLog(text, c.level);
+        GetLocalTime(&after);
+
+        auto paragraphs = w.Paragraphs();
+        ASSERT_EQ(paragraphs.size(), 1u);  // one line, closed by its paragraph mark
+        const std::wstring& line = paragraphs[0].text;
+        EXPECT_EQ(line.substr(0, 5), std::wstring(L"[") + c.label + L"] ");
+        EXPECT_TRUE(line == FormatLogLine(text, c.level, before) || line == FormatLogLine(text, c.level, after))
+            << "line: " << testing::PrintToString(line);
+        ASSERT_EQ(line.size(), 15 + text.size());
+        EXPECT_EQ(line.substr(13, 2), L"  ");
+        EXPECT_EQ(line.substr(15), text);
+        EXPECT_EQ(w.Text(), line + L"\r");
+        ExpectWholeFormat(w, paragraphs[0], c.color);
+    }
+}
+
+TEST(LogView, EmptyTextAddsNothing) {
+    LogBoxWindow w;
+    AppendLog(L"", 2);
+    EXPECT_EQ(w.Text(), L"");
+    EXPECT_EQ(w.LineCount(), 1);
+    AppendLog(L"first", 1);
+    const std::wstring text = w.Text();
+    const LRESULT lines = w.LineCount();
+    AppendLog(L"", 4);
+    AppendLog(std::wstring_view(), 1);
+    EXPECT_EQ(w.Text(), text);
+    EXPECT_EQ(w.LineCount(), lines);
+}
+
+TEST(LogView, AppendRichTextDefaultsAndExplicitFormat) {
+    LogBoxWindow w;
+    AppendRichText(L"plain", 0x123456);
+    AppendRichText(L"styled", LogAutoColor, 12, L"Arial", 1 | 2, 0);
+    auto p = w.Paragraphs();
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0].text, L"plain");
+    EXPECT_EQ(p[1].text, L"styled");
+    ExpectWholeFormat(w, p[0], 0x123456);
+    CHARFORMAT2W cf = w.FormatAt(p[1].start + 2);
+    EXPECT_STREQ(cf.szFaceName, L"Arial");
+    EXPECT_EQ(cf.yHeight, 240);
+    EXPECT_EQ(cf.dwEffects & (CFE_BOLD | CFE_ITALIC | CFE_UNDERLINE | CFE_AUTOCOLOR),
+              DWORD(CFE_BOLD | CFE_ITALIC | CFE_AUTOCOLOR));
+}
+
+TEST(LogView, NoBoxNoAppend) {
+    SetLogBox(nullptr);
+    AppendLog(L"nowhere", 1);  // must simply do nothing
+    LogBoxWindow w;
+    EXPECT_EQ(w.Text(), L"");
+}
+
+// A narrow box: the long line wraps into several display lines, and the view moves by all
+// of them, whether it showed the end or had been scrolled up.
+TEST(LogView, WrappedLineScrollsTheViewByAllItsDisplayLines) {
+    LogBoxWindow w(160, 120);
+    for (int i = 0; i < 30; ++i) AppendLog(L"line " + std::to_wstring(i), 1);
+    auto atEnd = [&] {
+        POINT view{};
+        SendMessageW(w.box(), EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&view));
+        LRESULT first = w.FirstVisibleLine();
+        SendMessageW(w.box(), EM_LINESCROLL, 0, 100);
+        bool end = w.FirstVisibleLine() == first;
+        SendMessageW(w.box(), EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&view));
+        return end;
+    };
+    ASSERT_TRUE(atEnd());
+    ASSERT_GT(w.FirstVisibleLine(), 0);
+
+    struct Step {
+        const char* what;
+        int scrollBefore;  // lines scrolled by hand before the append
+    };
+    for (Step s : {Step{"at the end", 0}, Step{"scrolled to the top", -10000}, Step{"scrolled up a bit", -4}}) {
+        SCOPED_TRACE(s.what);
+        SendMessageW(w.box(), EM_LINESCROLL, 0, s.scrollBefore);
+        const bool wasAtEnd = atEnd();
+        const LRESULT first = w.FirstVisibleLine();
+        const LRESULT lines = w.LineCount();
+        AppendLog(kWrapping, 2);
+        const LRESULT added = w.LineCount() - lines;
+        EXPECT_GE(added, 3) << "the box must be narrow enough to wrap";
+        EXPECT_EQ(w.FirstVisibleLine() - first, added);
+        EXPECT_EQ(atEnd(), wasAtEnd);
+    }
+    // The wrapped text is still one line of the log.
+    auto p = w.Paragraphs();
+    EXPECT_EQ(p.back().text.substr(15), kWrapping);
+}
+
+// Four threads append at once while the UI thread keeps pumping. Each line must come out
+// whole, in its own colour from first to last character, and each thread's lines in order.
+TEST(LogView, ConcurrentAppendsNeverInterleave) {
+    LogBoxWindow w(900, 300);
+    constexpr int kThreads = 4;
+    constexpr int kLines = 250;
+    std::atomic<int> ready{0}, done{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t) {
+        workers.emplace_back([t, &ready, &done] {
+            ready++;
+            while (ready.load() < kThreads) Sleep(0);
+            for (int i = 0; i < kLines; ++i) {
+                AppendLog(L"worker " + std::to_wstring(t) + L" line " + std::to_wstring(i) + L" " +
+                              std::wstring(static_cast<size_t>(i % 7) * 3, wchar_t(L'a' + t)),
+                          t + 1);
+            }
+            done++;
+        });
+    }
+    const ULONGLONG give = GetTickCount64() + 60000;
+    while (done.load() < kThreads && GetTickCount64() < give) PumpingWait(5);
+    for (auto& th : workers) th.join();
+    ASSERT_EQ(done.load(), kThreads);
+
+    auto paragraphs = w.Paragraphs();
+    ASSERT_EQ(paragraphs.size(), size_t(kThreads * kLines));
+    int next[kThreads] = {};
+    for (const auto& p : paragraphs) {
+        // "[label] HH:MM:SS  worker T line I aaa..."
+        int t = -1, i = -1;
+        ASSERT_GT(p.text.size(), 15u);
+        ASSERT_EQ(swscanf(p.text.c_str() + 15, L"worker %d line %d", &t, &i), 2) << testing::PrintToString(p.text);
+        ASSERT_TRUE(t >= 0 && t < kThreads);
+        ASSERT_EQ(i, next[t]) << "worker " << t << " out of order";
+        next[t]++;
+        std::wstring expected = L"worker " + std::to_wstring(t) + L" line " + std::to_wstring(i) + L" " +
+                                std::wstring(static_cast<size_t>(i % 7) * 3, wchar_t(L'a' + t));
+        ASSERT_EQ(p.text.substr(15), expected);
+        ASSERT_EQ(p.text.substr(0, 5), std::wstring(L"[") + LogLevelLabel(t + 1) + L"] ");
+        const COLORREF color = LogLevelColor(t + 1);
+        ASSERT_EQ(w.ColorAt(p.start), color) << testing::PrintToString(p.text);
+        ASSERT_EQ(w.ColorAt(p.start + static_cast<LONG>(p.text.size()) - 1), color) << testing::PrintToString(p.text);
+    }
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(next[t], kLines);
+}
+
+TEST(LogView, BannerIsFiveUnstampedLinesInLevelColours) {
+    LogBoxWindow w;
+    WriteBanner(L"Velmo-Bot 后台服务管理", L"2021.12.14.23");
+    auto p = w.Paragraphs();
+    ASSERT_EQ(p.size(), 5u);
+    EXPECT_EQ(p[0].text, L"～★　欢迎使用 Velmo-Bot 后台服务管理　★～");
+    EXPECT_EQ(p[1].text, L"　当前版本：2021.12.14.23");
+    EXPECT_EQ(p[2].text.substr(0, 1), L"　");
+    EXPECT_EQ(p[3].text.substr(0, 1), L"　");
+    EXPECT_GT(p[2].text.size(), 1u);
+    EXPECT_GT(p[3].text.size(), 1u);
+    EXPECT_EQ(p[4].text, L"～★～～～～～～～～～～～～～～～～～～★～");
+    EXPECT_EQ(p[4].text.size(), 22u);
+    const COLORREF colors[] = {0xFFFF64, 0x32FF78, 0x64FFFF, 0xB496FF, 0xFFFF64};
+    for (size_t i = 0; i < p.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(p[i].text.find(L'['), std::wstring::npos);  // no label, no time stamp
+        ExpectWholeFormat(w, p[i], colors[i]);
+    }
+}
+
+TEST(LogView, BannerTakesTheCaptionAndVersionGiven) {
+    LogBoxWindow w;
+    WriteBanner(L"X", L"1.0");
+    auto p = w.Paragraphs();
+    ASSERT_EQ(p.size(), 5u);
+    EXPECT_EQ(p[0].text, L"～★　欢迎使用 X　★～");
+    EXPECT_EQ(p[1].text, L"　当前版本：1.0");
+}
+
+TEST(LogView, ConfiguredBoxIsReadOnlyDarkAndUnlimited) {
+    LogBoxWindow w;
+    EXPECT_TRUE(GetWindowLongPtrW(w.box(), GWL_STYLE) & ES_READONLY);
+    EXPECT_FALSE(GetWindowLongPtrW(w.box(), GWL_STYLE) & ES_NOHIDESEL);
+    EXPECT_EQ(SendMessageW(w.box(), EM_GETLIMITTEXT, 0, 0), 0x7FFFFFFF);
+    // Setting a colour answers the one before.
+    EXPECT_EQ(SendMessageW(w.box(), EM_SETBKGNDCOLOR, 0, 0x4F392B), 0x4F392B);
+    EXPECT_EQ(SendMessageW(w.box(), EM_GETTEXTMODE, 0, 0) & TM_RICHTEXT, TM_RICHTEXT);
+    SetFocus(w.box());
+    SendMessageW(w.box(), WM_CHAR, L'x', 0);
+    EXPECT_EQ(w.Text(), L"");
+}
+
+TEST(LogView, LogBoxProcDrawsNoFrameAndPassesTheRestOn) {
+    LogBoxWindow w(300, 200);
+    RECT window{}, client{};
+    GetWindowRect(w.box(), &window);
+    GetClientRect(w.box(), &client);
+    ASSERT_LT(client.right, window.right - window.left) << "the box starts with a border";
+
+    InstallLogBoxProc(w.box());
+    GetWindowRect(w.box(), &window);
+    GetClientRect(w.box(), &client);
+    EXPECT_EQ(client.right, window.right - window.left);
+    EXPECT_EQ(client.bottom, window.bottom - window.top);
+    RECT r{1, 2, 301, 202};
+    EXPECT_EQ(SendMessageW(w.box(), WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&r)), 1);
+    EXPECT_EQ(r.left, 1);
+    EXPECT_EQ(r.bottom, 202);
+
+    InstallLogBoxProc(w.box());  // a second install changes nothing
+    AppendLog(L"still a rich edit", 3);
+    EXPECT_EQ(SendMessageW(w.box(), EM_GETLINECOUNT, 0, 0), 2);
+    auto p = w.Paragraphs();
+    ASSERT_EQ(p.size(), 1u);
+    ExpectWholeFormat(w, p[0], 0x64FFFF);
+}
+
+TEST(LogView, SelectionLengthAndCopy) {
+    LogBoxWindow w;
+    AppendLog(L"复制这一行", 1);
+    CHARRANGE none{3, 3};
+    SendMessageW(w.box(), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&none));
+    EXPECT_EQ(LogSelectionLength(), 0);
+
+    // "复制这一" at the start of the text.
+    CHARRANGE some{15, 19};
+    SendMessageW(w.box(), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&some));
+    EXPECT_EQ(LogSelectionLength(), 4);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    CopyLogSelection();
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    std::wstring copied;
+    if (data) {
+        copied = static_cast<const wchar_t*>(GlobalLock(data));
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    EXPECT_EQ(copied, L"复制这一");
+
+    SetLogBox(nullptr);
+    EXPECT_EQ(LogSelectionLength(), 0);
+}

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+
+#include "base/UniqueHandle.h"
+#include "timing/PeriodicTimer.h"
+
+namespace {
+// What one callback saw. Static storage: a pool thread may still finish a call after a test
+// has stopped its timer.
+struct Recorder {
+    std::atomic<int> calls{0};
+    std::atomic<void*> parameter{nullptr};
+    std::atomic<ULONGLONG> firstAt{0};
+    UniqueHandle called{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+
+    void Reset() {
+        calls = 0;
+        parameter = nullptr;
+        firstAt = 0;
+        ResetEvent(called.get());
+    }
+    void Note(void* p) {
+        parameter = p;
+        ULONGLONG none = 0;
+        firstAt.compare_exchange_strong(none, GetTickCount64());
+        calls++;
+        SetEvent(called.get());
+    }
+    bool WaitCall(DWORD ms) { return WaitForSingleObject(called.get(), ms) == WAIT_OBJECT_0; }
+    // Calls stopped: the count holds still over a span several periods long.
+    bool Quiet(DWORD ms) {
+        Sleep(30);  // a call already under way may still finish
+        int before = calls;
+        Sleep(ms);
+        return calls == before;
+    }
+};
+Recorder first, second;
+void CALLBACK RecordFirst(void* p, BOOLEAN) { first.Note(p); }
+void CALLBACK RecordSecond(void* p, BOOLEAN) { second.Note(p); }
+
+class PeriodicTimerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        first.Reset();
+        second.Reset();
+    }
+};
+}  // namespace
+
+TEST_F(PeriodicTimerTest, FirstCallAtOnceThenEveryDefaultPeriod) {
+    PeriodicTimer timer;
+    EXPECT_EQ(timer.GetPeriod(), 0);
+    const ULONGLONG start = GetTickCount64();
+    ASSERT_TRUE(timer.Start(&RecordFirst));
+    EXPECT_EQ(timer.GetPeriod(), 1000);
+    ASSERT_TRUE(first.WaitCall(500));
+    EXPECT_LT(first.firstAt - start, 300u);
+    EXPECT_EQ(first.parameter.load(), nullptr);
+
+    ASSERT_TRUE(first.WaitCall(1500));
+    EXPECT_EQ(first.calls.load(), 2);
+    EXPECT_GE(GetTickCount64() - first.firstAt, 900u);
+    timer.Stop();  // its result only says whether a call was still running
+}
+
+TEST_F(PeriodicTimerTest, StartOnARunningTimerReplacesIt) {
+    PeriodicTimer timer;
+    int oldToken = 0, newToken = 0;
+    ASSERT_TRUE(timer.Start(&RecordFirst, 20, &oldToken));
+    ASSERT_TRUE(first.WaitCall(500));
+    ASSERT_TRUE(first.WaitCall(500));
+    EXPECT_EQ(first.parameter.load(), &oldToken);
+
+    ASSERT_TRUE(timer.Start(&RecordSecond, 25, &newToken));
+    EXPECT_EQ(timer.GetPeriod(), 25);
+    EXPECT_TRUE(first.Quiet(200));
+    EXPECT_GE(second.calls.load(), 3);
+    EXPECT_EQ(second.parameter.load(), &newToken);
+    timer.Stop();
+}
+
+TEST_F(PeriodicTimerTest, StopOnAnIdleTimerSucceedsAndCallsNothing) {
+    PeriodicTimer timer;
+    EXPECT_TRUE(timer.Stop());
+    EXPECT_EQ(first.calls.load(), 0);
+
+    ASSERT_TRUE(timer.Start(&RecordFirst, 30));
+    ASSERT_TRUE(first.WaitCall(500));
+    Sleep(5);
+    timer.Stop();
+    EXPECT_EQ(timer.GetPeriod(), 0);
+    EXPECT_TRUE(first.Quiet(150));
+    // Its handles are gone: a second stop must not hand them to the system again.
+    EXPECT_TRUE(timer.Stop());
+    EXPECT_TRUE(timer.Stop());
+}
+
+namespace {
+struct SelfStop {
+    PeriodicTimer timer;
+    std::atomic<int> calls{0};
+    std::atomic<int> finished{0};
+    std::atomic<ULONGLONG> stopTook{0};
+    std::atomic<BOOL> stopResult{TRUE};
+    std::atomic<DWORD> stopError{0};
+    UniqueHandle done{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+};
+SelfStop selfStop;
+
+void CALLBACK StopFromInside(void* p, BOOLEAN) {
+    auto* s = static_cast<SelfStop*>(p);
+    if (s->calls++ > 0) return;
+    const ULONGLONG start = GetTickCount64();
+    bool result = s->timer.Stop();
+    s->stopError = GetLastError();
+    s->stopTook = GetTickCount64() - start;
+    s->stopResult = result;
+    Sleep(50);  // the rest of this call still runs
+    s->finished = 1;
+    SetEvent(s->done.get());
+}
+}  // namespace
+
+TEST_F(PeriodicTimerTest, StopFromInsideTheCallbackReturnsAtOnceAndEndsTheCalls) {
+    // A period long enough that no second call can have been queued before the stop.
+    ASSERT_TRUE(selfStop.timer.Start(&StopFromInside, 300, &selfStop));
+    // A stop that waited for the running call would never return here.
+    ASSERT_EQ(WaitForSingleObject(selfStop.done.get(), 3000), WAIT_OBJECT_0);
+    EXPECT_LT(selfStop.stopTook.load(), 100u);
+    // The call was still running, so the system reports the deletion as pending.
+    EXPECT_FALSE(selfStop.stopResult.load());
+    EXPECT_EQ(selfStop.stopError.load(), DWORD(ERROR_IO_PENDING));
+    EXPECT_EQ(selfStop.finished.load(), 1);
+    EXPECT_EQ(selfStop.timer.GetPeriod(), 0);
+    Sleep(700);
+    EXPECT_EQ(selfStop.calls.load(), 1);
+    EXPECT_TRUE(selfStop.timer.Stop());
+}
+
+TEST_F(PeriodicTimerTest, SetPeriodRules) {
+    PeriodicTimer timer;
+    int token = 0;
+    ASSERT_TRUE(timer.Start(&RecordFirst, 1000, &token));
+    ASSERT_TRUE(first.WaitCall(500));
+
+    // The same period changes nothing: no extra call.
+    EXPECT_TRUE(timer.SetPeriod(1000));
+    EXPECT_EQ(timer.GetPeriod(), 1000);
+    EXPECT_FALSE(first.WaitCall(300));
+    EXPECT_EQ(first.calls.load(), 1);
+
+    // A new period on a running timer: the next call comes at once.
+    const ULONGLONG changed = GetTickCount64();
+    EXPECT_TRUE(timer.SetPeriod(5000));
+    EXPECT_EQ(timer.GetPeriod(), 5000);
+    ASSERT_TRUE(first.WaitCall(300));
+    EXPECT_LT(GetTickCount64() - changed, 300u);
+    EXPECT_EQ(first.parameter.load(), &token);
+
+    // A fast period, then 0 stops it.
+    EXPECT_TRUE(timer.SetPeriod(20));
+    ASSERT_TRUE(first.WaitCall(300));
+    ASSERT_TRUE(first.WaitCall(300));
+    timer.SetPeriod(0);  // the result is Stop's: false while a call still runs
+    EXPECT_EQ(timer.GetPeriod(), 0);
+    EXPECT_TRUE(first.Quiet(150));
+    EXPECT_TRUE(timer.SetPeriod(0));
+
+    // Stopped with a callback known: starts again, without the old parameter.
+    const int before = first.calls;
+    EXPECT_TRUE(timer.SetPeriod(25));
+    EXPECT_EQ(timer.GetPeriod(), 25);
+    ASSERT_TRUE(first.WaitCall(300));
+    ASSERT_TRUE(first.WaitCall(300));
+    EXPECT_GE(first.calls - before, 2);
+    EXPECT_EQ(first.parameter.load(), nullptr);
+
+    // Negative periods are refused and change nothing.
+    EXPECT_FALSE(timer.SetPeriod(-5));
+    EXPECT_EQ(timer.GetPeriod(), 25);
+    timer.Stop();
+}
+
+TEST_F(PeriodicTimerTest, NeverStartedOrRefusedTimerStaysIdle) {
+    PeriodicTimer timer;
+    EXPECT_FALSE(timer.SetPeriod(100));  // no callback to run
+    EXPECT_EQ(timer.GetPeriod(), 0);
+    EXPECT_TRUE(timer.SetPeriod(0));
+    EXPECT_FALSE(timer.Start(&RecordFirst, -1));
+    EXPECT_EQ(timer.GetPeriod(), 0);
+    EXPECT_FALSE(timer.SetPeriod(100));  // the refused start stored nothing
+    Sleep(100);
+    EXPECT_EQ(first.calls.load(), 0);
+}
+
+TEST_F(PeriodicTimerTest, DestructionStopsARunningTimer) {
+    {
+        PeriodicTimer timer;
+        ASSERT_TRUE(timer.Start(&RecordFirst, 20));
+        ASSERT_TRUE(first.WaitCall(500));
+    }
+    EXPECT_TRUE(first.Quiet(150));
+}
+
+TEST_F(PeriodicTimerTest, WatchdogTimerIsOneIdleInstance) {
+    EXPECT_EQ(&WatchdogTimer(), &WatchdogTimer());
+    EXPECT_EQ(WatchdogTimer().GetPeriod(), 0);
+    EXPECT_TRUE(WatchdogTimer().Stop());
+}

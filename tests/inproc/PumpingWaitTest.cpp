@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <thread>
+
+#include "timing/PumpingWait.h"
+
+namespace {
+ULONGLONG Since(ULONGLONG start) { return GetTickCount64() - start; }
+
+// CPU time of the calling thread, in ms.
+ULONGLONG ThreadCpuMs() {
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    auto ticks = [](FILETIME f) { return (ULONGLONG(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
+    return (ticks(kernel) + ticks(user)) / 10000;
+}
+
+// A window of the waiting thread that notes when its messages arrive.
+struct Listener {
+    static inline std::atomic<ULONGLONG> sentAt{0};
+    static inline std::atomic<int> posted{0};
+    static LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+        if (msg == WM_APP) {
+            sentAt = GetTickCount64();
+            return 42;
+        }
+        if (msg == WM_APP + 1) {
+            posted++;
+            return 0;
+        }
+        return DefWindowProcW(h, msg, wp, lp);
+    }
+    Listener() {
+        sentAt = 0;
+        posted = 0;
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"VelmoTestWaitListener";
+        RegisterClassW(&wc);
+        hwnd = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                               wc.hInstance, nullptr);
+    }
+    ~Listener() { DestroyWindow(hwnd); }
+    HWND hwnd;
+};
+
+bool TakeQuit(WPARAM* code) {
+    MSG msg;
+    if (!PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) return false;
+    *code = msg.wParam;
+    return true;
+}
+}  // namespace
+
+TEST(PumpingWait, NothingToWaitReturnsAtOnce) {
+    struct Case {
+        int32_t amount;
+        int64_t unit;
+    };
+    for (Case c : {Case{0, 0}, Case{0, 3}, Case{-5, 1}, Case{INT32_MIN, 3}}) {
+        SCOPED_TRACE(testing::Message() << c.amount << " unit " << c.unit);
+        ULONGLONG start = GetTickCount64();
+        EXPECT_TRUE(PumpingWait(c.amount, c.unit));
+        EXPECT_LT(Since(start), 50u);
+    }
+}
+
+TEST(PumpingWait, AnswersOtherThreadsAndDispatchesWhileWaiting) {
+    Listener window;
+    LRESULT answer = 0;
+    ULONGLONG answeredAt = 0;
+    std::thread caller([&] {
+        Sleep(100);
+        PostMessageW(window.hwnd, WM_APP + 1, 0, 0);
+        answer = SendMessageW(window.hwnd, WM_APP, 0, 0);
+        answeredAt = GetTickCount64();
+    });
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_TRUE(PumpingWait(400));
+    const ULONGLONG end = GetTickCount64();
+    caller.join();
+
+    EXPECT_GE(end - start, 395u);
+    EXPECT_LT(end - start, 900u);
+    EXPECT_EQ(answer, 42);
+    ASSERT_NE(Listener::sentAt.load(), 0u);
+    EXPECT_LT(answeredAt, end) << "the sent message waited for the end of the wait";
+    EXPECT_LT(Listener::sentAt - start, 300u);
+    EXPECT_EQ(Listener::posted.load(), 1);
+}
+
+TEST(PumpingWait, SecondUnitWaitsOneThousandMilliseconds) {
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_TRUE(PumpingWait(1, 1));
+    EXPECT_GE(Since(start), 995u);
+    EXPECT_LT(Since(start), 1600u);
+}
+
+TEST(PumpingWait, QuitPostedBeforeStaysQueuedAndTheWaitDoesNotSpin) {
+    Listener window;
+    PostMessageW(window.hwnd, WM_APP + 1, 0, 0);
+    PostQuitMessage(7);
+    const ULONGLONG cpuStart = ThreadCpuMs();
+    const ULONGLONG start = GetTickCount64();
+    PumpingWait(300);
+    const ULONGLONG took = Since(start);
+    const ULONGLONG cpu = ThreadCpuMs() - cpuStart;
+    WPARAM code = 0;
+    ASSERT_TRUE(TakeQuit(&code));
+    EXPECT_EQ(code, 7u);
+    EXPECT_EQ(Listener::posted.load(), 1) << "messages before the quit are still dispatched";
+    EXPECT_GE(took, 295u);
+    EXPECT_LT(took, 800u);
+    EXPECT_LT(cpu, 100u) << "the wait polled the queue";
+}
+
+TEST(PumpingWait, QuitPostedDuringTheWaitStaysQueued) {
+    const DWORD self = GetCurrentThreadId();
+    std::thread poster([self] {
+        Sleep(80);
+        PostThreadMessageW(self, WM_QUIT, 9, 0);
+    });
+    const ULONGLONG start = GetTickCount64();
+    PumpingWait(300);
+    const ULONGLONG took = Since(start);
+    poster.join();
+    WPARAM code = 0;
+    ASSERT_TRUE(TakeQuit(&code));
+    EXPECT_EQ(code, 9u);
+    EXPECT_GE(took, 295u);
+    EXPECT_LT(took, 800u);
+}
+
+namespace {
+std::atomic<int64_t> hookedMs{-1};
+std::atomic<int> hookCalls{0};
+void RecordWait(int64_t ms) {
+    hookedMs = ms;
+    hookCalls++;
+}
+}  // namespace
+
+TEST(PumpingWait, TestHookTakesTheWaitsMilliseconds) {
+    SetPumpingWaitHookForTests(&RecordWait);
+    ULONGLONG start = GetTickCount64();
+    EXPECT_TRUE(PumpingWait(2, 2));
+    EXPECT_EQ(hookedMs.load(), 120000);
+    EXPECT_TRUE(PumpingWait(9000));
+    EXPECT_EQ(hookedMs.load(), 9000);
+    EXPECT_LT(Since(start), 50u);
+    EXPECT_EQ(hookCalls.load(), 2);
+
+    SetPumpingWaitHookForTests(nullptr);
+    start = GetTickCount64();
+    PumpingWait(100);
+    EXPECT_GE(Since(start), 95u);
+    EXPECT_EQ(hookCalls.load(), 2);
+}
