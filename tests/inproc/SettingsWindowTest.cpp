@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "inproc/UiScript.h"
 #include "services/ServiceState.h"
 #include "services/Services.h"
+#include "support/TempDir.h"
 #include "ui/DropTarget.h"
 #include "ui/Form.h"
 
@@ -41,42 +41,6 @@ const wchar_t* const kWeb = L"编辑框Web";
 const wchar_t* const kToggle = L"选择框自动启动";
 const wchar_t* const kOff = L"启动时自动启动 Velmo （关）";
 const wchar_t* const kOn = L"启动时自动启动 Velmo （开）";
-
-std::string ReadBytes(const std::wstring& path) {
-    UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!file) return "<missing>";
-    std::string bytes(1 << 16, '\0');
-    DWORD got = 0;
-    ReadFile(file.get(), bytes.data(), (DWORD)bytes.size(), &got, nullptr);
-    bytes.resize(got);
-    return bytes;
-}
-
-void WriteBytes(const std::wstring& path, const std::string& bytes) {
-    UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    ASSERT_TRUE(file.valid());
-    DWORD written = 0;
-    WriteFile(file.get(), bytes.data(), (DWORD)bytes.size(), &written, nullptr);
-    ASSERT_EQ(written, bytes.size());
-}
-
-void RemoveTree(const std::wstring& dir) {
-    WIN32_FIND_DATAW data;
-    {
-        UniqueFind search(FindFirstFileW((dir + L"\\*").c_str(), &data));
-        if (search) {
-            do {
-                std::wstring name = data.cFileName;
-                if (name == L"." || name == L"..") continue;
-                std::wstring path = dir + L"\\" + name;
-                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(path);
-                else DeleteFileW(path.c_str());
-            } while (FindNextFileW(search.get(), &data));
-        }
-    }
-    RemoveDirectoryW(dir.c_str());
-}
 
 std::string IniBytes(const std::wstring& mirai, const std::wstring& velmo, const std::wstring& cloud, bool autoStart) {
     return "[VelmoBotRun]\r\nMiraiPath=" + Utf16ToGbk(mirai) + "\r\nVelmoPath=" + Utf16ToGbk(velmo) +
@@ -165,20 +129,13 @@ void Rescue() {
 class SettingsWindowTest : public testing::Test {
 protected:
     void SetUp() override {
-        static std::atomic<int> serial{0};
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        dir_ = std::wstring(temp) + L"velmo-settings-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-               std::to_wstring(++serial);
-        RemoveTree(dir_);
-        ASSERT_TRUE(CreateDirectoryW(dir_.c_str(), nullptr));
         // A Chinese folder name: the path goes through the INI file as code page 936.
         CreateDirectoryW(Path(L"机器人").c_str(), nullptr);
         CreateDirectoryW(Path(L"velmo").c_str(), nullptr);
         CreateDirectoryW(Path(L"folder").c_str(), nullptr);
-        WriteBytes(Mirai(), "@echo off\r\n");
-        WriteBytes(Velmo(), "MZ");
-        SetRunDirectoryForTests(dir_);
+        ASSERT_TRUE(WriteFileBytes(Mirai(), "@echo off\r\n"));
+        ASSERT_TRUE(WriteFileBytes(Velmo(), "MZ"));
+        SetRunDirectoryForTests(dir_.Path());
         ResetConfigState();
         ResetServiceState();
         // The pointer must not rest on a button: hovering changes how it is drawn.
@@ -188,10 +145,9 @@ protected:
         SetRunDirectoryForTests(L"");
         ResetConfigState();
         ResetServiceState();
-        RemoveTree(dir_);
     }
 
-    std::wstring Path(const std::wstring& relative) const { return dir_ + L"\\" + relative; }
+    std::wstring Path(const std::wstring& relative) const { return dir_ / relative; }
     std::wstring Ini() const { return Path(L"VelmoBotRun.ini"); }
     std::wstring Mirai() const { return Path(L"机器人\\mcl.cmd"); }
     std::wstring Velmo() const { return Path(L"velmo\\velmo.exe"); }
@@ -205,7 +161,7 @@ protected:
         return script.Finished() && !script.TimedOut();
     }
 
-    std::wstring dir_;
+    TempDir dir_{L"settings"};
 };
 
 void ExpectConfig(const std::wstring& mirai, const std::wstring& velmo, const std::wstring& cloud, bool autoStart) {
@@ -497,10 +453,10 @@ TEST_P(ValidationTest, SaveChecksInOrder) {
     }
     EXPECT_TRUE(RunSettings(steps));
     if (c.failure) {
-        EXPECT_EQ(ReadBytes(Ini()), IniBytes(L"", L"", L"", false)) << "nothing saved";
+        EXPECT_EQ(ReadFileBytes(Ini()), IniBytes(L"", L"", L"", false)) << "nothing saved";
         ExpectConfig(L"", L"", L"", false);
     } else {
-        EXPECT_EQ(ReadBytes(Ini()), IniBytes(miraiAfter, velmoAfter, webAfter, false));
+        EXPECT_EQ(ReadFileBytes(Ini()), IniBytes(miraiAfter, velmoAfter, webAfter, false));
         ExpectConfig(miraiAfter, velmoAfter, webAfter, false);
         EXPECT_EQ(Slot(MiraiService).PathValid, 1);
         EXPECT_EQ(Slot(VelmoService).PathValid, 1);
@@ -515,7 +471,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, ValidationTest, testing::ValuesIn(kValidation
 
 TEST_F(SettingsWindowTest, SaveWritesTheFourKeysInOrderAndCloses) {
     // Only the section: the keys are added in the order Save writes them.
-    WriteBytes(Ini(), "[VelmoBotRun]\r\n");
+    ASSERT_TRUE(WriteFileBytes(Ini(), "[VelmoBotRun]\r\n"));
     std::wstring web = L"http://127.0.0.1:5700/";
     bool ran = RunSettings({
         Opened(),
@@ -525,11 +481,11 @@ TEST_F(SettingsWindowTest, SaveWritesTheFourKeysInOrderAndCloses) {
         SetBox(kWeb, web),
         Click(kToggle),
         ExpectToggle(true),
-        Do([] { EXPECT_EQ(ReadBytes(IniPath()), "[VelmoBotRun]\r\n") << "nothing written before Save"; }),
+        Do([] { EXPECT_EQ(ReadFileBytes(IniPath()), "[VelmoBotRun]\r\n") << "nothing written before Save"; }),
         Click(L"按钮保存"),
     });
     EXPECT_TRUE(ran);
-    EXPECT_EQ(ReadBytes(Ini()), IniBytes(Mirai(), Velmo(), web, true));
+    EXPECT_EQ(ReadFileBytes(Ini()), IniBytes(Mirai(), Velmo(), web, true));
     ExpectConfig(Mirai(), Velmo(), web, true);
     EXPECT_EQ(Slot(MiraiService).PathValid, 1);
     EXPECT_EQ(Slot(VelmoService).PathValid, 1);
@@ -537,7 +493,7 @@ TEST_F(SettingsWindowTest, SaveWritesTheFourKeysInOrderAndCloses) {
 }
 
 TEST_F(SettingsWindowTest, EnterSavesLikeTheSaveButton) {
-    WriteBytes(Ini(), IniBytes(Mirai(), Path(L"gone.exe"), L"http://a/", false));
+    ASSERT_TRUE(WriteFileBytes(Ini(), IniBytes(Mirai(), Path(L"gone.exe"), L"http://a/", false)));
     bool ran = RunSettings({
         Opened(),
         Key(kWeb, VK_RETURN),
@@ -547,7 +503,7 @@ TEST_F(SettingsWindowTest, EnterSavesLikeTheSaveButton) {
         Key(kMirai, VK_RETURN),
     });
     EXPECT_TRUE(ran);
-    EXPECT_EQ(ReadBytes(Ini()), IniBytes(Mirai(), Velmo(), L"http://a/", false));
+    EXPECT_EQ(ReadFileBytes(Ini()), IniBytes(Mirai(), Velmo(), L"http://a/", false));
 }
 
 enum class CloseBy { CancelButton, CloseBox, EscapeKey };
@@ -558,7 +514,7 @@ class CloseWithoutSavingTest : public SettingsWindowTest, public testing::WithPa
 
 TEST_P(CloseWithoutSavingTest, TogglingTwiceAndEditingWritesNothing) {
     std::string file = IniBytes(Mirai(), Velmo(), L"http://a/", false);
-    WriteBytes(Ini(), file);
+    ASSERT_TRUE(WriteFileBytes(Ini(), file));
     std::vector<Step> steps = {
         Opened(),
         ExpectBoxes(Mirai(), Velmo(), L"http://a/"),
@@ -578,7 +534,7 @@ TEST_P(CloseWithoutSavingTest, TogglingTwiceAndEditingWritesNothing) {
     case CloseBy::EscapeKey: steps.push_back(Key(kVelmo, VK_ESCAPE)); break;
     }
     EXPECT_TRUE(RunSettings(steps));
-    EXPECT_EQ(ReadBytes(Ini()), file);
+    EXPECT_EQ(ReadFileBytes(Ini()), file);
     ExpectConfig(Mirai(), Velmo(), L"http://a/", false);
     // The settings were applied after the close all the same.
     EXPECT_EQ(Slot(MiraiService).PathValid, 1);
@@ -595,12 +551,12 @@ INSTANTIATE_TEST_SUITE_P(Settings, CloseWithoutSavingTest,
                          testing::Values(CloseBy::CancelButton, CloseBy::CloseBox, CloseBy::EscapeKey), CloseName);
 
 TEST_F(SettingsWindowTest, FileEditedByHandIsShownAndKeptAfterCancel) {
-    WriteBytes(Ini(), IniBytes(L"", L"", L"", false));
+    ASSERT_TRUE(WriteFileBytes(Ini(), IniBytes(L"", L"", L"", false)));
     LoadConfig();
     ExpectConfig(L"", L"", L"", false);
     // Edited while the program runs.
     std::string edited = IniBytes(Mirai(), Velmo(), L"https://cloud.example/", true);
-    WriteBytes(Ini(), edited);
+    ASSERT_TRUE(WriteFileBytes(Ini(), edited));
     bool ran = RunSettings({
         Opened(),
         ExpectBoxes(Mirai(), Velmo(), L"https://cloud.example/"),
@@ -608,7 +564,7 @@ TEST_F(SettingsWindowTest, FileEditedByHandIsShownAndKeptAfterCancel) {
         Click(L"按钮取消"),
     });
     EXPECT_TRUE(ran);
-    EXPECT_EQ(ReadBytes(Ini()), edited);
+    EXPECT_EQ(ReadFileBytes(Ini()), edited);
     ExpectConfig(Mirai(), Velmo(), L"https://cloud.example/", true);
     EXPECT_EQ(Slot(MiraiService).PathValid, 1);
     EXPECT_EQ(Slot(VelmoService).PathValid, 1);
@@ -616,7 +572,7 @@ TEST_F(SettingsWindowTest, FileEditedByHandIsShownAndKeptAfterCancel) {
 }
 
 TEST_F(SettingsWindowTest, DeletedFileIsRecreatedFromTheEmptyFields) {
-    WriteBytes(Ini(), IniBytes(Mirai(), Velmo(), L"http://a/", true));
+    ASSERT_TRUE(WriteFileBytes(Ini(), IniBytes(Mirai(), Velmo(), L"http://a/", true)));
     LoadConfig();
     ExpectConfig(Mirai(), Velmo(), L"http://a/", true);
     ASSERT_TRUE(DeleteFileW(Ini().c_str()));
@@ -624,11 +580,11 @@ TEST_F(SettingsWindowTest, DeletedFileIsRecreatedFromTheEmptyFields) {
         Opened(),
         ExpectBoxes(L"", L"", L""),
         ExpectToggle(false),
-        Do([] { EXPECT_EQ(ReadBytes(IniPath()), IniBytes(L"", L"", L"", false)); }),
+        Do([] { EXPECT_EQ(ReadFileBytes(IniPath()), IniBytes(L"", L"", L"", false)); }),
         Click(L"按钮取消"),
     });
     EXPECT_TRUE(ran);
-    EXPECT_EQ(ReadBytes(Ini()), IniBytes(L"", L"", L"", false));
+    EXPECT_EQ(ReadFileBytes(Ini()), IniBytes(L"", L"", L"", false));
     ExpectConfig(L"", L"", L"", false);
     EXPECT_EQ(Slot(MiraiService).PathValid, 0);
     EXPECT_EQ(CloudSet, 0);
@@ -661,7 +617,7 @@ Step Drop(const wchar_t* box, std::function<void(TestDataObject&)> fill, DWORD e
 }
 
 TEST_F(SettingsWindowTest, DroppedFilesAndTextFillTheBoxes) {
-    WriteBytes(Ini(), IniBytes(L"old mirai", L"old velmo", L"http://keep/", false));
+    ASSERT_TRUE(WriteFileBytes(Ini(), IniBytes(L"old mirai", L"old velmo", L"http://keep/", false)));
     std::vector<HWND> boxes;
     std::wstring several = Velmo() + L"\r\n" + Mirai() + L"\r\n";
     bool ran = RunSettings({
@@ -700,7 +656,7 @@ TEST_F(SettingsWindowTest, DroppedFilesAndTextFillTheBoxes) {
     EXPECT_TRUE(ran);
     ASSERT_EQ(boxes.size(), 3u);
     for (HWND h : boxes) EXPECT_EQ(RegisteredDropTarget(h), nullptr) << "revoked when the window closed";
-    EXPECT_EQ(ReadBytes(Ini()), IniBytes(L"old mirai", L"old velmo", L"http://keep/", false));
+    EXPECT_EQ(ReadFileBytes(Ini()), IniBytes(L"old mirai", L"old velmo", L"http://keep/", false));
 }
 
 // ---- opening ----
