@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "app/FormIds.h"
+#include "app/MainWindow.h"
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
 #include "config/AppConfig.h"
 #include "config/SettingsWindow.h"
+#include "log/Log.h"
 #include "inproc/TestDataObject.h"
 #include "inproc/UiScript.h"
 #include "services/ServiceState.h"
@@ -659,6 +661,47 @@ TEST_F(SettingsWindowTest, DroppedFilesAndTextFillTheBoxes) {
     EXPECT_EQ(ReadFileBytes(Ini()), IniBytes(L"old mirai", L"old velmo", L"http://keep/", false));
 }
 
+// The Settings button of the real main window: the window opens modal to it and the settings
+// are applied after it closes.
+TEST_F(SettingsWindowTest, SettingsButtonOpensTheWindowModalToTheMainWindow) {
+    auto pumpUntil = [](const std::function<bool()>& done, DWORD timeoutMs) {
+        DWORD start = GetTickCount();
+        while (!done() && GetTickCount() - start < timeoutMs) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                if (msg.message != WM_QUIT) DispatchMessageW(&msg);  // the main window's end; tests go on
+            Sleep(10);
+        }
+        return done();
+    };
+    auto settingsLines = [] {
+        std::wstring text(GetWindowTextLengthW(LogBox()) + 1, L'\0');
+        text.resize(GetWindowTextW(LogBox(), text.data(), (int)text.size()));
+        int n = 0;
+        for (size_t at = 0; (at = text.find(L"软件设置已更新", at)) != std::wstring::npos; ++at) ++n;
+        return n;
+    };
+    ASSERT_TRUE(CreateMainWindow());
+    HWND main = MainWindowHandle();
+    ASSERT_TRUE(pumpUntil([&] { return settingsLines() == 1; }, 10000)) << "the start-up pass";
+
+    bool owned = false, mainDisabled = false;
+    UiScript script({[] { return SettingsForm() != nullptr; },
+                     Do([&] {
+                         owned = GetWindow(Window().Handle(), GW_OWNER) == main;
+                         mainDisabled = !IsWindowEnabled(main);
+                     }),
+                     Click(L"按钮取消")},
+                    Rescue, 8000);
+    PostMessageW(GetDlgItem(main, IdButtonSettings), BM_CLICK, 0, 0);
+    EXPECT_TRUE(pumpUntil([&] { return script.Finished() && !SettingsForm() && settingsLines() == 2; }, 8000));
+    EXPECT_TRUE(owned);
+    EXPECT_TRUE(mainDisabled);
+    EXPECT_TRUE(IsWindowEnabled(main));
+    ExitProgram();
+    pumpUntil([] { return false; }, 50);
+}
+
 // ---- opening ----
 
 TEST_F(SettingsWindowTest, OpensNothingWhileAServiceIsAlive) {
@@ -676,7 +719,7 @@ TEST_F(SettingsWindowTest, OpensNothingWhileAServiceIsAlive) {
         HANDLE h;
         ~Ender() { TerminateProcess(h, 0); }
     } ender{process.get()};
-    if (!IsProcessAlive(pi.dwProcessId)) GTEST_SKIP() << "the process probe does not see a running child";
+    ASSERT_TRUE(IsProcessAlive(pi.dwProcessId)) << "the child runs";
 
     for (int service : {MiraiService, VelmoService}) {
         SCOPED_TRACE(ServiceName(service));
