@@ -1,6 +1,5 @@
 #include "e2e/Harness.h"
 
-#include <shellapi.h>
 #include <tlhelp32.h>
 
 #include <thread>
