@@ -12,7 +12,7 @@ velmo_pick_arch
 build="$root/build/shots-$VELMO_ARCH"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$VELMO_ARCH.cmake" -DVELMO_BUILD_TESTS=ON >/dev/null
-cmake --build "$build" --target VelmoBotRun demo_mirai demo_velmo >/dev/null 2>&1 ||
+cmake --build "$build" --target VelmoBotRun demo_mirai demo_velmo shot_click >/dev/null 2>&1 ||
   cmake --build "$build" --target VelmoBotRun >/dev/null
 
 folder="$build/shot-folder"
@@ -30,17 +30,23 @@ velmo_display virtual
 velmo_prefix "$build/wineprefix-$dpi" "$dpi"
 velmo_server
 size=$(( 800 * dpi / 96 ))x$(( 620 * dpi / 96 ))
-velmo_detached "$VELMO_WINE_LOADER" explorer "/desktop=velmo,$size" "$(winepath -w "$folder/VelmoBotRun.exe" 2>/dev/null || echo "$folder/VelmoBotRun.exe")" &
+velmo_detached "$VELMO_WINE_LOADER" explorer "/desktop=velmo,$size" "$folder/VelmoBotRun.exe" &
 sleep 6
+# Clicks go to the manager's buttons by id, from a helper running in the same Wine desktop.
+click() {
+  "$VELMO_WINE_LOADER" explorer /desktop=velmo "$("$VELMO_WINE_LOADER" winepath -w "$build/bin/shot_click.exe" 2>/dev/null)" "$1" \
+    </dev/null >/dev/null 2>&1 || true
+}
+if [ -z "${VELMO_SHOT_SETTINGS:-}" ]; then
+  click 1001  # 启动: a log with both services up
+  sleep 13
+fi
 suffix=$([ "$dpi" = 96 ] && echo "" || echo "-$dpi")
 import -window root -crop "$size+0+0" "$out/main-window$suffix.png"
 echo "screenshot: $out/main-window$suffix.png"
 if [ -n "${VELMO_SHOT_SETTINGS:-}" ]; then
-  # The settings button sits at (296..368, 16..48) of the client area at 96 DPI.
-  win=$(xdotool search --name 'Velmo-Bot 后台服务管理$' | head -1)
-  eval "$(xdotool getwindowgeometry --shell "$win")"
-  xdotool mousemove $((X + (330 * dpi / 96))) $((Y + (32 * dpi / 96))) click 1
-  sleep 2
+  click 1006  # 设置
+  sleep 3
   import -window root -crop "$size+0+0" "$out/settings-window$suffix.png"
   echo "screenshot: $out/settings-window$suffix.png"
 fi

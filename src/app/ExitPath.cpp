@@ -2,12 +2,23 @@
 
 #include "app/MainWindow.h"
 #include "services/ServiceState.h"
+#include "services/ServiceWork.h"
 #include "services/Services.h"
 #include "timing/PeriodicTimer.h"
 
+// The one way out. It must leave no service process behind and never hang, whatever runs
+// when it is chosen: the start-up worker still loading, a start sequence in its wait, a stop
+// sequence, a watchdog tick restarting a service.
+//  - BeginExit sets Exiting and signals the exit event: from then on no start or stop worker or
+//    tick begins, a start sequence's waits end early and it launches nothing more.
+//  - The work already under way is waited for, bounded, before the services are stopped, so no
+//    thread can launch a service behind the stop. The wait keeps dispatching messages: the
+//    workers hand their log lines and control passes to this thread and wait for it.
+//  - The sequence locks live as long as the process, so a late thread never meets a freed one.
 void ExitProgram() {
     HWND hwnd = MainWindowHandle();
-    if (!hwnd || Exiting.exchange(1)) return;
+    if (!hwnd || Exiting) return;
+    BeginExit();
     ShowWindow(hwnd, SW_HIDE);
     RemoveTrayIcon();
     ToggleConsoleWindow(MiraiService);
@@ -15,6 +26,9 @@ void ExitProgram() {
     // As a stop request does: from here on no watchdog tick restarts a service.
     ServicesRunning = 0;
     WatchdogTimer().Stop();
+    // A stop sequence under way takes two grace periods at most; a start or a tick ends within
+    // a launch.
+    WaitForServiceWork(20000);
     StopServices();
     DeleteSequenceLocks();
     DestroyWindow(hwnd);

@@ -3,9 +3,9 @@
 #include <windows.h>
 
 #include "app/MainWindow.h"
-#include "base/UniqueHandle.h"
 #include "config/AppConfig.h"
 #include "log/Log.h"
+#include "services/ServiceWork.h"
 #include "services/Services.h"
 #include "ui/UiThread.h"
 
@@ -33,6 +33,4 @@ DWORD WINAPI StartupSteps(void*) {
 
 }  // namespace
 
-void StartStartupWorker() {
-    UniqueHandle thread(CreateThread(nullptr, 0, StartupSteps, nullptr, 0, nullptr));
-}
+void StartStartupWorker() { StartServiceWorker(StartupSteps); }

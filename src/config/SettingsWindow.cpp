@@ -1,10 +1,193 @@
 #include "config/SettingsWindow.h"
 
+#include "../../res/resource.h"
+#include "app/FormIds.h"
+#include "app/MainWindow.h"
 #include "config/AppConfig.h"
+#include "config/PathChecks.h"
+#include "config/SettingsBinding.h"
 #include "services/ServiceState.h"
 #include "services/Services.h"
+#include "ui/DropTarget.h"
+#include "ui/Form.h"
+
+namespace {
+
+const wchar_t* const kTitle = L"Velmo-Bot 后台服务管理设置";
+const wchar_t* const kMirai = L"编辑框Mirai";
+const wchar_t* const kVelmo = L"编辑框Velmo";
+const wchar_t* const kWeb = L"编辑框Web";
+const wchar_t* const kToggle = L"选择框自动启动";
+
+// The labels are never addressed from outside; their ids only let the form colour them.
+enum : int { IdLabel1 = 2011, IdLabel2, IdLabel3 };
+
+Form* openForm = nullptr;
+
+FormDesign SettingsDesign() {
+    auto label = [](const wchar_t* name, int id, int y, int width, const wchar_t* text) {
+        return ControlDesign{name, ControlKind::Label, id, 16, y, width, 24, text};
+    };
+    auto edit = [](const wchar_t* name, int id, int y) {
+        return ControlDesign{name, ControlKind::Edit, id, 16, y, 360, 32};
+    };
+    auto button = [](const wchar_t* name, int id, int x, int y, int width, const wchar_t* caption,
+                     const wchar_t* tag) {
+        ControlDesign d{name, ControlKind::PictureButton, id, x, y, width, 32, caption, tag};
+        d.font.pixelHeight = 16;
+        return d;
+    };
+    ControlDesign toggle = button(kToggle, IdToggleAutoStart, 16, 264, 250, L"启动时自动启动 Velmo （关）",
+                                  L"启动时自动启动 Velmo ");
+    toggle.checkMode = true;
+    toggle.look = ButtonLook{{RGB(168, 168, 168), RGB(45, 63, 85)},
+                             {RGB(250, 250, 250), RGB(55, 102, 149)},
+                             {RGB(255, 255, 255), RGB(62, 84, 115)}};
+    FormDesign f{L"VelmoBotRun.Settings", kTitle, 400, 396, RGB(54, 74, 101), false, IDI_APP, {}};
+    f.controls = {
+        label(L"透明标签1", IdLabel1, 16, 360, L"Mirai mcl 运行文件路径（可用相对路径或直接拖进文件）"),
+        edit(kMirai, IdEditMirai, 48),
+        label(L"透明标签2", IdLabel2, 96, 344, L"Velmo 运行文件路径（可用相对路径或直接拖进文件）"),
+        edit(kVelmo, IdEditVelmo, 128),
+        label(L"透明标签3", IdLabel3, 176, 344, L"云管理地址（可选、例如  http://127.0.0.1:5700/）"),
+        edit(kWeb, IdEditWeb, 208),
+        toggle,
+        button(L"按钮保存", IdButtonSave, 176, 320, 88, L"保存", L""),
+        button(L"按钮取消", IdButtonCancel, 288, 320, 88, L"取消", L""),
+    };
+    return f;
+}
+
+// LoadConfig and SaveConfig go through the window's fields while it exists.
+class WindowFields final : public SettingsFields {
+public:
+    explicit WindowFields(Form& form) : form_(form) {}
+
+    AppConfig ReadFields() override {
+        AppConfig c;
+        c.MiraiPath = form_[kMirai].Text();
+        c.VelmoPath = form_[kVelmo].Text();
+        c.CloudUrl = form_[kWeb].Text();
+        c.AutoVelmo = form_[kToggle].Checked();
+        return c;
+    }
+    void FillFields(const AppConfig& c) override {
+        form_[kMirai].SetText(c.MiraiPath);
+        form_[kVelmo].SetText(c.VelmoPath);
+        form_[kWeb].SetText(c.CloudUrl);
+        form_[kToggle].SetChecked(c.AutoVelmo);
+        UpdateAutoStartCaption();
+    }
+
+private:
+    Form& form_;
+};
+
+// Every CR LF pair of the text as given goes; a lone CR or LF stays.
+std::wstring RemoveLineBreaks(const std::wstring& text) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') {
+            ++i;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+void SetBoxText(const wchar_t* box, const std::wstring& text) {
+    if (Form* f = SettingsForm()) (*f)[box].SetText(text);
+}
+
+void RegisterDrops(Form& form) {
+    // A box whose registration fails simply takes no drops.
+    for (const wchar_t* box : {kMirai, kVelmo, kWeb}) {
+        DropHandler onText = [box](const std::wstring& text) { SetBoxText(box, RemoveLineBreaks(text)); };
+        DropHandler onFiles;
+        if (box != kWeb) onFiles = [box](const std::wstring& files) { SetBoxText(box, files); };
+        RegisterDropTarget(form[box].Handle(), std::move(onText), std::move(onFiles));
+    }
+}
+
+void RevokeDrops(Form& form) {
+    for (const wchar_t* box : {kMirai, kVelmo, kWeb}) RevokeDropTarget(form[box].Handle());
+}
+
+void Save() {
+    if (!ValidateSettings()) return;
+    SaveConfig();
+    if (Form* f = SettingsForm()) f->Close();
+}
+
+void Cancel() {
+    if (Form* f = SettingsForm()) f->Close();
+}
+
+bool OnMessage(UINT msg, WPARAM wp, LPARAM, LRESULT* result) {
+    // The dialog keys: the modal loop's IsDialogMessage turns Enter into IDOK and Escape into
+    // IDCANCEL. No control of the form has either id.
+    if (msg != WM_COMMAND || HIWORD(wp) != BN_CLICKED) return false;
+    if (LOWORD(wp) == IDOK) Save();
+    else if (LOWORD(wp) == IDCANCEL) Cancel();
+    else return false;
+    *result = 0;
+    return true;
+}
+
+}  // namespace
+
+Form* SettingsForm() { return openForm; }
+
+void UpdateAutoStartCaption() {
+    Form* f = SettingsForm();
+    if (!f) return;
+    Control& toggle = (*f)[kToggle];
+    toggle.SetCaption(toggle.Tag() + L"（" + (toggle.Checked() ? L"开" : L"关") + L"）");
+}
+
+bool ValidateSettings() {
+    Form* f = SettingsForm();
+    if (!f) return false;
+    auto fail = [f](const wchar_t* text) {
+        MessageBoxW(f->Handle(), text, L"保存失败", MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
+        return false;
+    };
+    // Each field is trimmed in place and read back before it is checked.
+    auto trimmed = [f](const wchar_t* name) {
+        Control& box = (*f)[name];
+        box.SetText(TrimBlanks(box.Text()));
+        return box.Text();
+    };
+    if (!FileExists(trimmed(kMirai))) return fail(L"不存在 Mirai mcl 运行文件");
+    if (!FileExists(trimmed(kVelmo))) return fail(L"不存在 Velmo 运行文件");
+    if (LowerCase(trimmed(kWeb).substr(0, 4)) != L"http") return fail(L"云管理地址必须是格式正确的网址");
+    return true;
+}
 
 void OpenSettings() {
     if (IsProcessAlive(Slot(MiraiService).ProcessId) || IsProcessAlive(Slot(VelmoService).ProcessId)) return;
+    if (SettingsForm()) return;  // already open further up this thread's stack
+
+    Form form(SettingsDesign());
+    WindowFields fields(form);
+    form[kToggle].onClick = [] { UpdateAutoStartCaption(); };
+    form[L"按钮保存"].onClick = [] { Save(); };
+    form[L"按钮取消"].onClick = [] { Cancel(); };
+    form.onMessage = OnMessage;
+    form.onCreated = [&form, &fields] {
+        openForm = &form;
+        SetOpenSettingsFields(&fields);
+        RegisterDrops(form);
+        SetIniPath();
+        LoadConfig();
+    };
+    form.onDestroy = [&form] {
+        RevokeDrops(form);
+        SetOpenSettingsFields(nullptr);
+        openForm = nullptr;
+    };
+    form.RunModal(MainWindowHandle());
     ApplySettings();
 }

@@ -1,5 +1,14 @@
 #pragma once
 // The modal settings window "Velmo-Bot 后台服务管理设置".
 
+class Form;
+
 // The Settings button: opens the window unless a service is alive, then applies the settings.
 void OpenSettings();
+// The settings window while it exists (between its creation and its destruction), else null.
+Form* SettingsForm();
+// The toggle's caption from its tag and checked state: tag + "（开）" or tag + "（关）".
+void UpdateAutoStartCaption();
+// Trims and checks the Mirai path, the Velmo path and the address, in that order; the first
+// failure is shown in a message box owned by the window and gives false.
+bool ValidateSettings();

@@ -1,5 +1,7 @@
 #include "services/ServiceState.h"
 
+#include "services/ServiceWork.h"
+
 std::atomic<int32_t> ServicesRunning{0};
 std::atomic<int32_t> Exiting{0};
 
@@ -20,4 +22,5 @@ void ResetServiceState() {
     }
     ServicesRunning = 0;
     Exiting = 0;
+    ResetServiceWork();
 }

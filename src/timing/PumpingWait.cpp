@@ -25,6 +25,8 @@ void DispatchPending() {
     }
 }
 
+bool WaitPumping(int64_t ms, HANDLE abort);
+
 DWORD TimeoutUntil(ULONGLONG deadline, ULONGLONG slack) {
     ULONGLONG now = GetTickCount64();
     ULONGLONG left = deadline > now ? deadline - now : 0;
@@ -47,10 +49,17 @@ int64_t PumpingWaitMilliseconds(int32_t amount, int64_t unit) {
 void SetPumpingWaitHookForTests(PumpingWaitHook hook) { testHook = hook; }
 
 bool PumpingWait(int32_t amount, int64_t unit) {
-    int64_t ms = PumpingWaitMilliseconds(amount, unit);
+    WaitPumping(PumpingWaitMilliseconds(amount, unit), nullptr);
+    return true;
+}
+
+bool PumpingWaitUnless(HANDLE abort, int32_t milliseconds) { return WaitPumping(milliseconds, abort); }
+
+namespace {
+bool WaitPumping(int64_t ms, HANDLE abort) {
     if (PumpingWaitHook hook = testHook.load()) {
         hook(ms);
-        return true;
+        return !(abort && WaitForSingleObject(abort, 0) == WAIT_OBJECT_0);
     }
     if (ms < 0) ms = 0;
     // Hours of INT32_MAX would overflow the timer's 100 ns count; nobody waits that long anyway.
@@ -69,11 +78,15 @@ bool PumpingWait(int32_t amount, int64_t unit) {
     if (!armed) timer.reset();
 
     for (;;) {
-        HANDLE handle = timer.get();
+        HANDLE handles[2];
+        DWORD count = 0;
+        if (armed) handles[count++] = timer.get();
+        const DWORD abortIndex = count;
+        if (abort) handles[count++] = abort;
         // With the timer armed the timeout is only a late backstop, so the thread never polls.
         DWORD timeout = TimeoutUntil(deadline, armed ? 250 : 0);
-        DWORD r = MsgWaitForMultipleObjects(armed ? 1 : 0, armed ? &handle : nullptr, FALSE, timeout,
-                                            QS_ALLINPUT);
+        DWORD r = MsgWaitForMultipleObjects(count, count ? handles : nullptr, FALSE, timeout, QS_ALLINPUT);
+        if (abort && r == WAIT_OBJECT_0 + abortIndex) return false;
         if (armed && r == WAIT_OBJECT_0) break;
         if (r == WAIT_FAILED) {
             if (!armed) Sleep(10);  // not even a plain wait works: step slowly, still dispatching
@@ -85,3 +98,4 @@ bool PumpingWait(int32_t amount, int64_t unit) {
     }
     return true;
 }
+}  // namespace

@@ -364,8 +364,10 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             SetBkColor(dc, c->design_.colors.back);
             return reinterpret_cast<LRESULT>(c->brush_.get());
         }
+        // The form clips its children, so nothing paints under a label but the label itself:
+        // it fills itself with the form's colour, which on the plain background is transparent.
         SetBkMode(dc, TRANSPARENT);
-        return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+        return reinterpret_cast<LRESULT>(background_.get());
     }
     case WM_DRAWITEM: {
         auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lp);

@@ -81,14 +81,17 @@ TEST(Startup, ASecondStartHandsOverToTheRunningManager) {
     EXPECT_TRUE(first.Alive());
 }
 
-TEST(Startup, AutoStartHidesTheWindowAndShowsABalloon) {
+TEST(Startup, AutoStartWithoutRunFilesHidesTheWindowAndLogsTheFailedStart) {
     TestFolder folder(L"auto");
     ManagerRun run(folder, "[VelmoBotRun]\r\nMiraiPath=\r\nVelmoPath=\r\nCloudUrl=\r\nAutoVelmo=1\r\n");
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(run.WaitForLog(L"软件设置已更新", 10000));
     EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(run.Window()); }, 5000));
-    // The exit item is locked while the auto-start's sequence runs (here: a failed start and its stop).
+    // The start runs whatever the paths hold; the launch fails and the stop sequence follows.
     ASSERT_TRUE(run.WaitForLog(L"～★　后台服务停止完成　★～", 10000));
+    EXPECT_EQ(run.CountLog(L"～　Mirai 服务启动失败　～"), 1);
+    EXPECT_EQ(run.CountLog(L"～　Mirai 服务进程ID：0　～"), 1);
+    EXPECT_EQ(run.CountLog(L"Velmo 服务启动"), 0);
     run.ChooseExitFromTray();
     EXPECT_TRUE(run.WaitForExit(20000));
 }

@@ -4,10 +4,12 @@
 #include <commctrl.h>
 #include <cstdio>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/FormIds.h"
+#include "base/Text.h"
 #include "app/MainWindow.h"
 #include "config/AppConfig.h"
 #include "log/Log.h"
@@ -306,4 +308,27 @@ TEST(CloudAddress, OnlyWebAddressesAreHandedToTheShell) {
         {L"ftp://host/", false},           {L"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsWebAddress(c.address), c.web) << std::string(c.address, c.address + wcslen(c.address));
+}
+
+TEST_F(MainWindowTest, ACloudAddressThatIsNoWebAddressIsNotOpened) {
+    auto logLines = [] {
+        std::wstring text = WindowText(LogBox());
+        return (int)std::count(text.begin(), text.end(), L'\r');
+    };
+    int before = logLines();
+    OpenCloudPage();  // no address set: nothing at all
+    EXPECT_EQ(logLines(), before);
+
+    WriteFileBytes(dir / L"marker.cmd", "echo opened > \"" + Utf16ToGbk(dir / L"opened.txt") + "\"\r\n");
+    AppConfig c = CurrentConfig();
+    c.CloudUrl = dir / L"marker.cmd";
+    SetCurrentConfig(c);
+    CloudSet = 1;
+    OpenCloudPage();
+    Pump(1500);
+    EXPECT_EQ(GetFileAttributesW((dir / L"opened.txt").c_str()), INVALID_FILE_ATTRIBUTES) << "nothing was run";
+    std::wstring text = WindowText(LogBox());
+    EXPECT_NE(text.find(L"[警告]"), std::wstring::npos);
+    EXPECT_NE(text.find(L"云管理地址不是 http:// 或 https:// 网址，未打开"), std::wstring::npos);
+    EXPECT_EQ(logLines(), before + 1);
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <thread>
 
+#include "base/UniqueHandle.h"
 #include "timing/PumpingWait.h"
 
 namespace {
@@ -158,4 +159,23 @@ TEST(PumpingWait, TestHookTakesTheWaitsMilliseconds) {
     PumpingWait(100);
     EXPECT_GE(Since(start), 95u);
     EXPECT_EQ(hookCalls.load(), 2);
+}
+
+TEST(PumpingWait, UnlessEndsEarlyWhenAbortIsSignalled) {
+    UniqueHandle abortEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ULONGLONG start = GetTickCount64();
+    EXPECT_TRUE(PumpingWaitUnless(abortEvent.get(), 300)) << "not signalled: the full wait";
+    EXPECT_GE(Since(start), 295u);
+
+    std::thread signaller([&] {
+        Sleep(100);
+        SetEvent(abortEvent.get());
+    });
+    start = GetTickCount64();
+    EXPECT_FALSE(PumpingWaitUnless(abortEvent.get(), 5000));
+    EXPECT_LT(Since(start), 1500u);
+    signaller.join();
+    start = GetTickCount64();
+    EXPECT_FALSE(PumpingWaitUnless(abortEvent.get(), 5000)) << "already signalled";
+    EXPECT_LT(Since(start), 200u);
 }
