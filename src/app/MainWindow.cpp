@@ -203,7 +203,7 @@ bool CreateMainWindow() {
     f[L"按钮云管理"].onClick = [] { OpenCloudPage(); };
     f[L"按钮Mirai"].onClick = [] { ToggleConsoleWindow(MiraiService); };
     f[L"按钮Velmo"].onClick = [] { ToggleConsoleWindow(VelmoService); };
-    f[L"按钮设置"].onClick = [] { OpenSettings(); };
+    f[L"按钮设置"].onClick = [] { OpenSettings(MainWindowHandle()); };
     if (!f.Create(nullptr, true)) {
         mainForm.reset();
         return false;

@@ -2,7 +2,6 @@
 
 #include "../../res/resource.h"
 #include "app/FormIds.h"
-#include "app/MainWindow.h"
 #include "config/AppConfig.h"
 #include "config/PathChecks.h"
 #include "config/SettingsBinding.h"
@@ -166,7 +165,7 @@ bool ValidateSettings() {
     return true;
 }
 
-void OpenSettings() {
+void OpenSettings(HWND owner) {
     if (IsProcessAlive(Slot(MiraiService).ProcessId) || IsProcessAlive(Slot(VelmoService).ProcessId)) return;
     if (SettingsForm()) return;  // already open further up this thread's stack
 
@@ -188,6 +187,6 @@ void OpenSettings() {
         SetOpenSettingsFields(nullptr);
         openForm = nullptr;
     };
-    form.RunModal(MainWindowHandle());
+    form.RunModal(owner);
     ApplySettings();
 }

@@ -1,10 +1,12 @@
 #pragma once
+#include <windows.h>
 // The modal settings window "Velmo-Bot 后台服务管理设置".
 
 class Form;
 
 // The Settings button: opens the window unless a service is alive, then applies the settings.
-void OpenSettings();
+// owner is the window that waits while it is open (the main window), or none.
+void OpenSettings(HWND owner = nullptr);
 // The settings window while it exists (between its creation and its destruction), else null.
 Form* SettingsForm();
 // The toggle's caption from its tag and checked state: tag + "（开）" or tag + "（关）".
