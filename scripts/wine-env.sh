@@ -40,6 +40,11 @@ velmo_down() {
   local p
   for p in "${velmo_pids[@]}"; do kill "$p" >/dev/null 2>&1 || true; done
   velmo_pids=()
+  # The detached Xvfb runs under another process id than the one started; its lock names it.
+  if [ -n "${velmo_xvfb_display:-}" ] && [ -f "/tmp/.X$velmo_xvfb_display-lock" ]; then
+    kill "$(tr -d ' ' < "/tmp/.X$velmo_xvfb_display-lock")" >/dev/null 2>&1 || true
+  fi
+  velmo_xvfb_display=
 
 # Runs a command detached, with no descriptor of ours: a server or a desktop process that
 # held a pipe of the caller open would make whatever reads that pipe wait forever.
@@ -56,6 +61,7 @@ velmo_display() {
   while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
   velmo_detached Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp &
   velmo_pids+=($!)
+  velmo_xvfb_display=$n
   export DISPLAY=":$n"
   local i
   for i in $(seq 1 100); do [ -e /tmp/.X11-unix/X$n ] && return 0; sleep 0.05; done
