@@ -12,9 +12,16 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$VELMO_ARCH.cmake" >/dev/null
 cmake --build "$build"
 
-demo="$build/demo"
-mkdir -p "$demo"
+# A ready-to-try folder: the manager, two demo services and, on the first run, an INI naming them.
+demo="$build/ready-to-try"
+mkdir -p "$demo/mirai" "$demo/velmo"
 cp "$build/bin/VelmoBotRun.exe" "$demo/"
+cp "$build/bin/demo_mirai.exe" "$demo/mirai/mcl.exe"
+cp "$build/bin/demo_velmo.exe" "$demo/velmo/velmo.exe"
+if [ ! -f "$demo/VelmoBotRun.ini" ]; then
+  printf '[VelmoBotRun]\r\nMiraiPath=mirai\\mcl.exe\r\nVelmoPath=velmo\\velmo.exe\r\nCloudUrl=\r\nAutoVelmo=0\r\n' \
+    > "$demo/VelmoBotRun.ini"
+fi
 
 trap velmo_down EXIT
 if [ -z "${DISPLAY:-}" ]; then

@@ -12,16 +12,12 @@ velmo_pick_arch
 build="$root/build/shots-$VELMO_ARCH"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$VELMO_ARCH.cmake" -DVELMO_BUILD_TESTS=ON >/dev/null
-cmake --build "$build" --target VelmoBotRun demo_mirai demo_velmo shot_click >/dev/null 2>&1 ||
-  cmake --build "$build" --target VelmoBotRun >/dev/null
+cmake --build "$build" --target VelmoBotRun demo_mirai demo_velmo shot_click >/dev/null
 
 folder="$build/shot-folder"
 rm -rf "$folder" && mkdir -p "$folder/mirai" "$folder/velmo" "$out"
 cp "$build/bin/VelmoBotRun.exe" "$folder/"
-for svc in mirai velmo; do
-  if [ -f "$build/bin/demo_$svc.exe" ]; then cp "$build/bin/demo_$svc.exe" "$folder/$svc/$svc.exe"
-  else cp "$build/bin/VelmoBotRun.exe" "$folder/$svc/$svc.exe"; fi
-done
+for svc in mirai velmo; do cp "$build/bin/demo_$svc.exe" "$folder/$svc/$svc.exe"; done
 printf '[VelmoBotRun]\r\nMiraiPath=mirai\\mirai.exe\r\nVelmoPath=velmo\\velmo.exe\r\nCloudUrl=http://127.0.0.1:5700/\r\nAutoVelmo=0\r\n' \
   > "$folder/VelmoBotRun.ini"
 

@@ -76,13 +76,21 @@ velmo_prefix() {
   local here
   here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
   if [ ! -f "$WINEPREFIX/.velmo-ready" ]; then
+    # What an interrupted set-up left behind is no use; start afresh.
+    /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
     WINEARCH=$([ "$VELMO_ARCH" = i686 ] && echo win32 || echo win64) \
-      "$VELMO_WINE_LOADER" wineboot -i </dev/null >/dev/null 2>&1
+      "$VELMO_WINE_LOADER" wineboot -i </dev/null >/dev/null 2>&1 || true
     # regedit reads a version-5 file as UTF-16, which keeps the Chinese face names intact.
     { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$here/wine-fonts.reg"; } \
       > "$WINEPREFIX/drive_c/velmo-fonts.reg"
     "$VELMO_WINE_LOADER" regedit /S 'C:\velmo-fonts.reg' </dev/null >/dev/null 2>&1 || true
+    /usr/lib/wine/wineserver -w
+    if ! "$VELMO_WINE_LOADER" cmd /c exit </dev/null >/dev/null 2>&1; then
+      echo "wine-env: the Wine prefix $WINEPREFIX could not be set up" >&2
+      return 1
+    fi
     /usr/lib/wine/wineserver -w
     touch "$WINEPREFIX/.velmo-ready"
   fi
@@ -97,5 +105,5 @@ velmo_server() {
   velmo_detached /usr/lib/wine/wineserver -p
   # Wine's own service and desktop processes start with the first program and outlive it;
   # start them here so they do not inherit the pipes of a test run.
-  velmo_detached "$VELMO_WINE_LOADER" cmd /c exit
+  velmo_detached "$VELMO_WINE_LOADER" cmd /c exit || true
 }
