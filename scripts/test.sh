@@ -12,6 +12,14 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$VELMO_ARCH.cmake" -DVELMO_BUILD_TESTS=ON >/dev/null
 cmake --build "$build"
 
+if [ "$VELMO_ARCH" != i686 ]; then
+  # The product is 32-bit: everything must still build for it even where only 64-bit runs.
+  echo "test: building the 32-bit form as well (build/product-i686)"
+  cmake -S "$root" -B "$root/build/product-i686" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DVELMO_BUILD_TESTS=ON >/dev/null
+  cmake --build "$root/build/product-i686" >/dev/null
+fi
+
 trap velmo_down EXIT
 velmo_display virtual
 velmo_prefix "$build/wineprefix"

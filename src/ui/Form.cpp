@@ -30,6 +30,11 @@ COLORREF Blend(COLORREF a, COLORREF b) {
     return RGB((GetRValue(a) + GetRValue(b)) / 2, (GetGValue(a) + GetGValue(b)) / 2, (GetBValue(a) + GetBValue(b)) / 2);
 }
 
+BOOL CALLBACK CollectEnabledWindow(HWND w, LPARAM list) {
+    if (IsWindowVisible(w) && IsWindowEnabled(w)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(w);
+    return TRUE;
+}
+
 void EnsureRichEditLoaded() {
     static HMODULE richEdit = LoadLibraryW(L"msftedit.dll");
     (void)richEdit;
@@ -250,13 +255,7 @@ void Form::ApplyDpi(UINT dpi) {
 void Form::RunModal(HWND owner) {
     // Every other window of this thread waits while the modal window is open.
     std::vector<HWND> disabled;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND w, LPARAM p) -> BOOL {
-            if (IsWindowVisible(w) && IsWindowEnabled(w)) reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&disabled));
+    EnumThreadWindows(GetCurrentThreadId(), CollectEnabledWindow, reinterpret_cast<LPARAM>(&disabled));
     for (HWND w : disabled) EnableWindow(w, FALSE);
     inModal_ = true;
     modalDone_ = false;

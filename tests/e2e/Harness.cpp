@@ -6,6 +6,7 @@
 
 #include "app/FormIds.h"
 #include "base/UniqueHandle.h"
+#include "support/WindowWalk.h"
 
 namespace {
 constexpr UINT WM_TRAY = WM_APP + 1;  // the manager's tray callback message
@@ -27,32 +28,24 @@ std::wstring Lower(std::wstring s) {
 }
 
 HWND FindTopLevel(uint32_t pid, const wchar_t* title, const wchar_t* cls = nullptr) {
-    struct Search {
-        uint32_t pid;
-        const wchar_t* title;
-        const wchar_t* cls;
-        HWND found;
-    } search{pid, title, cls, nullptr};
-    EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(p);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(w, &owner);
-            if (owner != s->pid) return TRUE;
-            wchar_t text[256] = L"";
-            if (s->title) {
-                GetWindowTextW(w, text, 256);
-                if (wcscmp(text, s->title) != 0) return TRUE;
-            }
-            if (s->cls) {
-                GetClassNameW(w, text, 256);
-                if (wcscmp(text, s->cls) != 0) return TRUE;
-            }
-            s->found = w;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    HWND found = nullptr;
+    ForEachTopLevelWindow([&](HWND w) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner != pid) return true;
+        wchar_t text[256] = L"";
+        if (title) {
+            GetWindowTextW(w, text, 256);
+            if (wcscmp(text, title) != 0) return true;
+        }
+        if (cls) {
+            GetClassNameW(w, text, 256);
+            if (wcscmp(text, cls) != 0) return true;
+        }
+        found = w;
+        return false;
+    });
+    return found;
 }
 }  // namespace
 

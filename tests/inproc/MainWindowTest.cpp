@@ -15,6 +15,7 @@
 #include "log/Log.h"
 #include "services/ServiceState.h"
 #include "support/TempDir.h"
+#include "support/WindowWalk.h"
 #include "ui/Form.h"
 #include "ui/PopupMenu.h"
 #include "ui/TrayIcon.h"
@@ -59,34 +60,38 @@ struct ShownMenu {
 
 // Runs trigger (which opens a popup menu on this thread), records the menu when it shows, then
 // either closes it or chooses its last item.
+ShownMenu shown;  // what the timer saw
+bool choose;
+void CALLBACK LookAtOpenMenu(HWND, UINT, UINT_PTR, DWORD);
+
 ShownMenu CaptureMenu(const std::function<void()>& trigger, bool chooseLast = false) {
-    static ShownMenu shown;
-    static bool choose;
     shown = ShownMenu();
     choose = chooseLast;
-    UINT_PTR timer = SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR, DWORD) {
-        HWND menuWindow = FindWindowW(L"#32768", nullptr);
-        if (!menuWindow || !IsWindowVisible(menuWindow) || !shown.items.empty()) return;
-        auto menu = reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
-        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-            wchar_t text[256] = L"";
-            MENUITEMINFOW info{sizeof info, MIIM_FTYPE | MIIM_STATE | MIIM_STRING};
-            info.dwTypeData = text;
-            info.cch = 256;
-            GetMenuItemInfoW(menu, (UINT)i, TRUE, &info);
-            shown.items.push_back((info.fType & MFT_SEPARATOR) ? L"-" : text);
-            shown.disabled.push_back((info.fState & MFS_DISABLED) != 0);
-        }
-        if (choose) {
-            PostMessageW(menuWindow, WM_KEYDOWN, VK_UP, 0);
-            PostMessageW(menuWindow, WM_KEYDOWN, VK_RETURN, 0);
-        } else {
-            EndMenu();
-        }
-    });
+    UINT_PTR timer = SetTimer(nullptr, 0, 30, LookAtOpenMenu);
     trigger();
     KillTimer(nullptr, timer);
     return shown;
+}
+
+void CALLBACK LookAtOpenMenu(HWND, UINT, UINT_PTR, DWORD) {
+    HWND menuWindow = FindWindowW(L"#32768", nullptr);
+    if (!menuWindow || !IsWindowVisible(menuWindow) || !shown.items.empty()) return;
+    auto menu = reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        wchar_t text[256] = L"";
+        MENUITEMINFOW info{sizeof info, MIIM_FTYPE | MIIM_STATE | MIIM_STRING};
+        info.dwTypeData = text;
+        info.cch = 256;
+        GetMenuItemInfoW(menu, (UINT)i, TRUE, &info);
+        shown.items.push_back((info.fType & MFT_SEPARATOR) ? L"-" : text);
+        shown.disabled.push_back((info.fState & MFS_DISABLED) != 0);
+    }
+    if (choose) {
+        PostMessageW(menuWindow, WM_KEYDOWN, VK_UP, 0);
+        PostMessageW(menuWindow, WM_KEYDOWN, VK_RETURN, 0);
+    } else {
+        EndMenu();
+    }
 }
 
 bool TrayIconPresent(HWND owner) {
@@ -102,22 +107,16 @@ bool TrayIconPresent(HWND owner) {
 // The shell draws balloons in a tooltip window of its own process; its text cannot be read from
 // here, so the test looks for the window and for what was handed to the shell.
 bool ShellShowsABalloon() {
-    struct Find {
-        bool found;
-    } find{false};
-    EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-            auto* f = reinterpret_cast<Find*>(p);
-            wchar_t cls[64] = L"";
-            GetClassNameW(w, cls, 64);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(w, &pid);
-            if (wcscmp(cls, L"tooltips_class32") == 0 && IsWindowVisible(w) && pid != GetCurrentProcessId())
-                f->found = true;
-            return !f->found;
-        },
-        reinterpret_cast<LPARAM>(&find));
-    return find.found;
+    bool found = false;
+    ForEachTopLevelWindow([&](HWND w) {
+        wchar_t cls[64] = L"";
+        GetClassNameW(w, cls, 64);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        found = wcscmp(cls, L"tooltips_class32") == 0 && IsWindowVisible(w) && pid != GetCurrentProcessId();
+        return !found;
+    });
+    return found;
 }
 
 class MainWindowTest : public testing::Test {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/WindowWalk.h"
+
 #include <windows.h>
 
 #include "services/ConsoleControl.h"
@@ -23,21 +25,15 @@ protected:
 };
 
 HWND FirstWindowOf(uint32_t pid) {
-    struct Search {
-        uint32_t pid;
-        HWND found;
-    } search{pid, nullptr};
-    EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(p);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(w, &owner);
-            if (owner != s->pid) return TRUE;
-            s->found = w;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    HWND found = nullptr;
+    ForEachTopLevelWindow([&](HWND w) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner != pid) return true;
+        found = w;
+        return false;
+    });
+    return found;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "inproc/UiScript.h"
+#include "support/WindowWalk.h"
 
 #include <gtest/gtest.h>
 
@@ -53,20 +54,12 @@ void UiScript::OnTick() {
 }
 
 std::vector<HWND> FindMessageBoxes(const std::wstring& title) {
-    struct Search {
-        std::wstring title;
-        std::vector<HWND> found;
-    } search{title, {}};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM lp) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(lp);
-            if (IsWindowVisible(hwnd) && ClassName(hwnd) == L"#32770" && WindowText(hwnd) == s->title)
-                s->found.push_back(hwnd);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    std::vector<HWND> found;
+    ForEachThreadWindow(GetCurrentThreadId(), [&](HWND hwnd) {
+        if (IsWindowVisible(hwnd) && ClassName(hwnd) == L"#32770" && WindowText(hwnd) == title) found.push_back(hwnd);
+        return true;
+    });
+    return found;
 }
 
 std::vector<std::wstring> StaticTexts(HWND dialog) {
