@@ -8,9 +8,7 @@ source "$root/scripts/wine-env.sh"
 velmo_pick_arch
 
 build="$root/build/run-$VELMO_ARCH"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$VELMO_ARCH.cmake" >/dev/null
-cmake --build "$build"
+velmo_build "$build"
 
 # A ready-to-try folder: the manager, two demo services and, on the first run, an INI naming them.
 demo="$build/ready-to-try"

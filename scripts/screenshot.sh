@@ -10,9 +10,7 @@ source "$root/scripts/wine-env.sh"
 velmo_pick_arch
 
 build="$root/build/shots-$VELMO_ARCH"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$VELMO_ARCH.cmake" -DVELMO_BUILD_TESTS=ON >/dev/null
-cmake --build "$build" --target VelmoBotRun demo_mirai demo_velmo shot_click >/dev/null
+velmo_build "$build" -DVELMO_BUILD_TESTS=ON >/dev/null
 
 folder="$build/shot-folder"
 rm -rf "$folder" && mkdir -p "$folder/mirai" "$folder/velmo" "$out"

@@ -8,16 +8,12 @@ source "$root/scripts/wine-env.sh"
 velmo_pick_arch
 
 build="$root/build/tests-$VELMO_ARCH"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$VELMO_ARCH.cmake" -DVELMO_BUILD_TESTS=ON >/dev/null
-cmake --build "$build"
+velmo_build "$build" -DVELMO_BUILD_TESTS=ON
 
 if [ "$VELMO_ARCH" != i686 ]; then
   # The product is 32-bit: everything must still build for it even where only 64-bit runs.
   echo "test: building the 32-bit form as well (build/product-i686)"
-  cmake -S "$root" -B "$root/build/product-i686" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DVELMO_BUILD_TESTS=ON >/dev/null
-  cmake --build "$root/build/product-i686" >/dev/null
+  VELMO_ARCH=i686 velmo_build "$root/build/product-i686" -DVELMO_BUILD_TESTS=ON >/dev/null
 fi
 
 trap velmo_down EXIT

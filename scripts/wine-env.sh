@@ -26,6 +26,16 @@ velmo_pick_arch() {
 
 velmo_pids=()
 
+# velmo_build DIR [CMAKE ARGS...]: configures (Ninja, Release, this architecture) and builds.
+velmo_build() {
+  local dir=$1 root
+  shift
+  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$VELMO_ARCH.cmake" "$@" >/dev/null
+  cmake --build "$dir"
+}
+
 # Runs a command detached, with no descriptor of ours: a server or a desktop process that
 # held a pipe of the caller open would make whatever reads that pipe wait forever.
 velmo_detached() {
