@@ -14,6 +14,9 @@
 //  - The work already under way is waited for, bounded, before the services are stopped, so no
 //    thread can launch a service behind the stop. The wait keeps dispatching messages: the
 //    workers hand their log lines and control passes to this thread and wait for it.
+//  - A watchdog tick is such work as well, and acts only while ServicesRunning is set and
+//    Exiting is not, looked at before each restart; a stop sequence also waits for a tick
+//    still restarting a service before it stops anything.
 //  - The sequence locks live as long as the process, so a late thread never meets a freed one.
 void ExitProgram() {
     HWND hwnd = MainWindowHandle();

@@ -4,6 +4,7 @@
 #include "config/PathChecks.h"
 #include "services/ConsoleControl.h"
 #include "services/ServiceTimings.h"
+#include "services/ServiceWork.h"
 #include "services/Services.h"
 #include "timing/PumpingWait.h"
 
@@ -148,7 +149,8 @@ bool LaunchService(const std::wstring& path, ServiceSlot& slot) {
         slot.ProcessId = LaunchProcess(path, std::nullopt, HiddenShowMode, false, directory);
     }
     const uint32_t processId = slot.ProcessId;
-    PumpingWait(Timings().LaunchSettleMs);
+    // Ends early when the exit begins: the exit path stops the process whatever it found here.
+    PumpingWaitUnless(ExitEvent(), Timings().LaunchSettleMs);
     const HWND console = FindProcessWindow(processId);
     slot.ConsoleWindow = console;
     if (IsWindowVisible(console)) ShowWindowAsync(console, SW_HIDE);

@@ -5,10 +5,10 @@
 #include "services/Launcher.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTimings.h"
+#include "services/ServiceWork.h"
 #include "services/Services.h"
 #include "services/Stop.h"
 #include "services/Watchdog.h"
-#include "base/UniqueHandle.h"
 #include "timing/PeriodicTimer.h"
 #include "timing/PumpingWait.h"
 #include "ui/UiThread.h"
@@ -26,6 +26,7 @@ public:
     SequenceLock(const SequenceLock&) = delete;
     SequenceLock& operator=(const SequenceLock&) = delete;
 
+    bool TryEnter() { return TryEnterCriticalSection(&section_) != FALSE; }
     void Enter() {
         if (TryEnterCriticalSection(&section_)) return;
         // The UI thread must keep answering: the holder may be waiting for it to append a line.
@@ -75,11 +76,6 @@ DWORD WINAPI StopWorker(LPVOID) {
     return 0;
 }
 
-// Nothing waits for a sequence's thread, so its handle is closed at once.
-void RunOnNewThread(LPTHREAD_START_ROUTINE routine) {
-    UniqueHandle thread(CreateThread(nullptr, 0, routine, nullptr, 0, nullptr));
-}
-
 }  // namespace
 
 void CreateSequenceLocks() {
@@ -90,12 +86,19 @@ void CreateSequenceLocks() {
 
 void DeleteSequenceLocks() { locksOpen = false; }
 
-void RequestStart() { RunOnNewThread(StartWorker); }
+bool TryEnterStartLock() { return locksOpen && StartLock().TryEnter(); }
+
+void LeaveStartLock() { StartLock().Leave(); }
+
+// The workers count as service work, so the exit path waits for them; once the exit has begun
+// a request does nothing (the exit path stops the services itself).
+void RequestStart() { StartServiceWorker(StartWorker); }
 
 void RequestStop() {
+    if (Exiting) return;
     ServicesRunning = 0;
     WatchdogTimer().Stop();
-    RunOnNewThread(StopWorker);
+    StartServiceWorker(StopWorker);
 }
 
 bool StartOneService(int serviceIndex) {
@@ -117,24 +120,40 @@ void StartServices() {
         RefreshControls();
         return;
     }
+    // Once the exit has begun nothing more is launched, and no stop of our own follows: the exit
+    // path waits for this sequence and then stops whatever it launched.
     AppendLog(L"～★　后台服务启动开始　★～", LogInfo);
     if (StartOneService(MiraiService)) {
+        if (Exiting) return;
         AppendLog(L"～☆　将花费几秒等待 Mirai 后台启动...", LogWarning);
-        PumpingWait(Timings().MiraiHeadStartMs);
+        if (!PumpingWaitUnless(ExitEvent(), Timings().MiraiHeadStartMs) || Exiting) return;
         if (StartOneService(VelmoService)) {
+            if (Exiting) return;
             AppendLog(L"～★　后台服务启动完成　★～", LogInfo);
             ServicesRunning = 1;
             WatchdogTimer().Start(WatchdogTimerCallback, Timings().WatchdogPeriodMs, nullptr);
+            if (Exiting) {
+                // The exit began between the look above and the start of the timer; its own stop
+                // of the timer may have come first.
+                ServicesRunning = 0;
+                WatchdogTimer().Stop();
+                return;
+            }
             RefreshControls();
             return;
         }
     }
+    if (Exiting) return;
     StopServices();
 }
 
 void StopServices() {
     if (!locksOpen) return;
     Held stop(StopLock());
+    // ServicesRunning is clear by now (a stop request, the exit path, or a failed start that never
+    // set it), so no tick begins a restart; one still under way finishes first, so nothing is
+    // launched behind the stop and its closing refresh cannot unlock the controls.
+    WaitForWatchdogTick();
     LockControls();
     AppendLog(L"～★　后台服务停止开始　★～", LogInfo);
     StopOneService(Slot(VelmoService));

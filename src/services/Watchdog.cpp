@@ -3,13 +3,80 @@
 #include "log/Log.h"
 #include "services/ControlHooks.h"
 #include "services/ServiceState.h"
+#include "services/ServiceWork.h"
 #include "services/Services.h"
+#include "timing/PumpingWait.h"
 
+#include <atomic>
 #include <string>
+
+namespace {
+
+// Set for the whole of a tick. Ticks are serialised by it (a restart may outlast the period),
+// and a stop sequence waits for it. Set before ServicesRunning is looked at, and a stop clears
+// ServicesRunning before it looks here: either the tick sees the flag cleared or the stop sees
+// the tick and waits.
+std::atomic<bool> tickRunning{false};
+
+class TickSlot {
+public:
+    TickSlot() : taken_(!tickRunning.exchange(true)) {}
+    ~TickSlot() {
+        if (taken_) tickRunning = false;
+    }
+    TickSlot(const TickSlot&) = delete;
+    TickSlot& operator=(const TickSlot&) = delete;
+    bool taken() const { return taken_; }
+
+private:
+    bool taken_;
+};
+
+class CountedWork {
+public:
+    CountedWork() : begun_(BeginServiceWork()) {}
+    ~CountedWork() {
+        if (begun_) EndServiceWork();
+    }
+    CountedWork(const CountedWork&) = delete;
+    CountedWork& operator=(const CountedWork&) = delete;
+    bool begun() const { return begun_; }
+
+private:
+    bool begun_;
+};
+
+class StartLockTry {
+public:
+    StartLockTry() : held_(TryEnterStartLock()) {}
+    ~StartLockTry() {
+        if (held_) LeaveStartLock();
+    }
+    StartLockTry(const StartLockTry&) = delete;
+    StartLockTry& operator=(const StartLockTry&) = delete;
+    bool held() const { return held_; }
+
+private:
+    bool held_;
+};
+
+bool MayRestart() { return ServicesRunning != 0 && Exiting == 0; }
+
+}  // namespace
 
 void WatchdogTick() {
     if (ServicesRunning == 0) return;
+    // Released in reverse: the start lock, the work, then the tick's flag.
+    TickSlot tick;
+    if (!tick.taken()) return;
+    CountedWork work;
+    if (!work.begun()) return;
+    // A start sequence under way launches the services itself; the next tick looks again.
+    StartLockTry startLock;
+    if (!startLock.held()) return;
     for (int index : {MiraiService, VelmoService}) {
+        // Looked at again before each restart: a stop request or the exit may have come meanwhile.
+        if (!MayRestart()) return;
         ServiceSlot& slot = Slot(index);
         if (IsProcessAlive(slot.ProcessId)) continue;
         const std::wstring name = ServiceName(index);
@@ -17,6 +84,7 @@ void WatchdogTick() {
         if (slot.RestartCount > RestartLimit) {
             slot.RestartCount = 0;
             AppendLog(L"！　" + name + L" 服务重启已达到上限", LogError);
+            // Never waits: the stop's worker waits for this tick to end, not the other way round.
             RequestStop();
             return;
         }
@@ -29,3 +97,14 @@ void WatchdogTick() {
 }
 
 void CALLBACK WatchdogTimerCallback(PVOID, BOOLEAN) { WatchdogTick(); }
+
+bool WaitForWatchdogTick() {
+    // A tick restarts two services at most: two launch waits and their lines. The bound only
+    // keeps a stop from hanging should a tick never end.
+    const ULONGLONG deadline = GetTickCount64() + 15000;
+    while (tickRunning.load()) {
+        if (GetTickCount64() >= deadline) return false;
+        PumpingWait(10);
+    }
+    return true;
+}

@@ -4,124 +4,9 @@
 
 #include <windows.h>
 
-#include "app/FormIds.h"
-#include "base/Text.h"
-#include "e2e/Harness.h"
-#include "log/Log.h"
-#include "services/ConsoleControl.h"
-#include "support/ServiceTestSupport.h"
+#include "e2e/ManagedServices.h"
 
-using svctest::FixtureEvent;
-using svctest::HasEvent;
-using svctest::LogEntry;
-using svctest::ReadEvents;
-
-namespace {
-
-const std::wstring StartBegins = L"～★　后台服务启动开始　★～";
-const std::wstring WaitNotice = L"～☆　将花费几秒等待 Mirai 后台启动...";
-const std::wstring StartDone = L"～★　后台服务启动完成　★～";
-const std::vector<LogEntry> StopLines = {
-    {1, L"～★　后台服务停止开始　★～"},
-    {2, L"～　Velmo 服务已停止　～"},
-    {2, L"～　Mirai 服务已停止　～"},
-    {1, L"～★　后台服务停止完成　★～"},
-};
-const std::wstring SettingsApplied = L"～★　软件设置已更新　★～";
-
-LogEntry Outcome(const std::wstring& name, bool ok) {
-    return {ok ? 2 : 4, L"～　" + name + L" 服务启动" + (ok ? L"完毕" : L"失败") + L"　～"};
-}
-LogEntry IdLine(const std::wstring& name, uint32_t pid) {
-    return {3, L"～　" + name + L" 服务进程ID：" + std::to_wstring(pid) + L"　～"};
-}
-
-// The labelled lines of the manager's log ("[label] HH:MM:SS  text") after the settings line.
-std::vector<LogEntry> ServiceEntries(const ManagerRun& run) {
-    std::vector<LogEntry> out;
-    for (const std::wstring& line : run.LogLines()) {
-        for (int level = 1; level <= 4; ++level) {
-            std::wstring label = L"[" + std::wstring(LogLevelLabel(level)) + L"] ";
-            if (line.compare(0, label.size(), label) == 0 && line.size() >= label.size() + 10) {
-                std::wstring text = line.substr(label.size() + 10);
-                if (text == SettingsApplied)
-                    out.clear();
-                else
-                    out.push_back({level, text});
-                break;
-            }
-        }
-    }
-    return out;
-}
-
-// The process id a "进程ID：" line names.
-uint32_t IdIn(const LogEntry& entry) {
-    size_t colon = entry.Text.find(L"：");
-    return colon == std::wstring::npos ? 0 : (uint32_t)wcstoul(entry.Text.c_str() + colon + 1, nullptr, 10);
-}
-
-std::vector<LogEntry> Concat(std::vector<LogEntry> a, const std::vector<LogEntry>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-std::string Ini(const std::wstring& mirai, const std::wstring& velmo, bool autoStart,
-                const std::wstring& cloud = L"") {
-    return "[VelmoBotRun]\r\nMiraiPath=" + Utf16ToGbk(mirai) + "\r\nVelmoPath=" + Utf16ToGbk(velmo) +
-           "\r\nCloudUrl=" + Utf16ToGbk(cloud) + "\r\nAutoVelmo=" + (autoStart ? "1" : "0") + "\r\n";
-}
-
-// Copies a fixture into the folder (making subfolders) and returns its path there.
-std::wstring Place(const TestFolder& folder, const std::wstring& fixture, const std::wstring& as) {
-    std::wstring target = folder / as;
-    size_t slash = as.find_last_of(L'\\');
-    if (slash != std::wstring::npos) CreateDirectoryW((folder / as.substr(0, slash)).c_str(), nullptr);
-    CopyBinary(fixture, target);
-    return target;
-}
-
-std::vector<FixtureEvent> EventsOf(const std::wstring& exe) {
-    return ReadEvents(exe.substr(0, exe.find_last_of(L'.')) + L".events");
-}
-
-bool ConsoleHidden(uint32_t pid) {
-    HWND console = ConsoleWindowOfProcess(pid);
-    return console && !IsWindowVisible(console);
-}
-
-struct Buttons {
-    bool start, stop, cloud, mirai, velmo, settings;
-};
-
-void ExpectEnabled(const ManagerRun& run, const Buttons& b, const char* where) {
-    EXPECT_EQ(run.Enabled(IdButtonStart), b.start) << where;
-    EXPECT_EQ(run.Enabled(IdButtonStop), b.stop) << where;
-    EXPECT_EQ(run.Enabled(IdButtonCloud), b.cloud) << where;
-    EXPECT_EQ(run.Enabled(IdButtonMirai), b.mirai) << where;
-    EXPECT_EQ(run.Enabled(IdButtonVelmo), b.velmo) << where;
-    EXPECT_EQ(run.Enabled(IdButtonSettings), b.settings) << where;
-}
-
-bool Matches(const ManagerRun& run, const Buttons& b) {
-    return run.Enabled(IdButtonStart) == b.start && run.Enabled(IdButtonStop) == b.stop &&
-           run.Enabled(IdButtonCloud) == b.cloud && run.Enabled(IdButtonMirai) == b.mirai &&
-           run.Enabled(IdButtonVelmo) == b.velmo && run.Enabled(IdButtonSettings) == b.settings;
-}
-
-uint64_t ExitTime(HANDLE process) {
-    FILETIME created{}, exited{}, kernel{}, user{};
-    GetProcessTimes(process, &created, &exited, &kernel, &user);
-    return (uint64_t(exited.dwHighDateTime) << 32) | exited.dwLowDateTime;
-}
-
-uint64_t Now() {
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    return (uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-}
-
-}  // namespace
+using namespace e2esvc;
 
 TEST(Services, StartTogglesConsolesAndStop) {
     TestFolder folder(L"svc-full");
@@ -262,18 +147,12 @@ TEST(Services, OneServiceDeadWhileRunningLeavesTheOthersButtons) {
     ManagerRun run(folder, Ini(mirai, velmo, true, L"https://cloud.example/"));
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(WaitFor([&] { return ServiceEntries(run).size() >= 7; }, 30000));
-    auto pidOf = [&](const std::wstring& exe) {
-        uint32_t last = 0;
-        for (const auto& e : EventsOf(exe))
-            if (e.Text.rfind(L"start", 0) == 0) last = e.Pid;
-        return last;
-    };
     const std::wstring velmoBehaviour = folder / L"velmo\\Velmo.behaviour";
     const std::wstring miraiBehaviour = folder / L"mirai\\Mirai.behaviour";
 
     // Velmo gone, and every restart of it ends at once: Mirai's controls stay usable.
     WriteTextFile(velmoBehaviour, "exit_after_ms=1\r\n");
-    KillProcess(pidOf(velmo));
+    KillProcess(LatestStartPid(velmo));
     ASSERT_TRUE(WaitFor([&] { return run.CountLog(L"～　Velmo 服务启动失败　～") >= 1; }, 8000));
     EXPECT_TRUE(WaitFor([&] { return Matches(run, {false, true, true, true, false, false}); }, 3000))
         << "Mirai alive, Velmo dead";
@@ -282,7 +161,7 @@ TEST(Services, OneServiceDeadWhileRunningLeavesTheOthersButtons) {
     DeleteFileW(velmoBehaviour.c_str());
     ASSERT_TRUE(WaitFor([&] { return run.CountLog(L"～　Velmo 服务启动完毕　～") >= 2; }, 8000));
     WriteTextFile(miraiBehaviour, "exit_after_ms=1\r\n");
-    KillProcess(pidOf(mirai));
+    KillProcess(LatestStartPid(mirai));
     ASSERT_TRUE(WaitFor([&] { return run.CountLog(L"～　Mirai 服务启动失败　～") >= 1; }, 8000));
     EXPECT_TRUE(WaitFor([&] { return Matches(run, {false, true, true, false, true, false}); }, 3000))
         << "Mirai dead, Velmo alive";

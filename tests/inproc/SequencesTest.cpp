@@ -16,28 +16,6 @@ namespace {
 // Shorter waits than the program's, so a whole start and stop takes seconds, not half a minute.
 constexpr ServiceTimings Quick{900, 1500, 10, 2000, 3000};
 
-const std::wstring StartBegins = L"～★　后台服务启动开始　★～";
-const std::wstring WaitNotice = L"～☆　将花费几秒等待 Mirai 后台启动...";
-const std::wstring StartDone = L"～★　后台服务启动完成　★～";
-const std::vector<LogEntry> StopLines = {
-    {1, L"～★　后台服务停止开始　★～"},
-    {2, L"～　Velmo 服务已停止　～"},
-    {2, L"～　Mirai 服务已停止　～"},
-    {1, L"～★　后台服务停止完成　★～"},
-};
-
-LogEntry Outcome(const std::wstring& name, bool ok) {
-    return {ok ? 2 : 4, L"～　" + name + L" 服务启动" + (ok ? L"完毕" : L"失败") + L"　～"};
-}
-LogEntry IdLine(const std::wstring& name, uint32_t pid) {
-    return {3, L"～　" + name + L" 服务进程ID：" + std::to_wstring(pid) + L"　～"};
-}
-
-std::vector<LogEntry> Concat(std::vector<LogEntry> a, const std::vector<LogEntry>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 class Sequences : public testing::Test {
 protected:
     void SetUp() override {

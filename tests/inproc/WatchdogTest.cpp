@@ -2,9 +2,13 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <thread>
+
 #include "config/AppConfig.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTimings.h"
+#include "services/ServiceWork.h"
 #include "services/Services.h"
 #include "services/Watchdog.h"
 #include "support/ServiceTestSupport.h"
@@ -20,21 +24,74 @@ protected:
         ResetServiceState();
         SetServiceTimings({900, 1000, 10, 1000, 3000});
         CreateSequenceLocks();
-        AppConfig config;
-        config.MiraiPath = folder_.Add(L"svc_console.exe", L"Mirai.exe");
-        config.VelmoPath = folder_.Add(L"svc_console.exe", L"Velmo.exe");
-        SetCurrentConfig(config);
+        Configure(L"svc_console.exe", L"svc_console.exe");
     }
     void TearDown() override {
         ServicesRunning = 0;
         WatchdogTimer().Stop();
+        WaitForWatchdogTick();
+        // Whatever the test left running (a stop worker, a start) ends before the state is reset.
+        WaitForServiceWork(20000);
         folder_.EndProcesses();
         ResetServiceState();
         SetServiceTimings({});
     }
 
+    // Mirai and Velmo as fixtures copied into the folder.
+    void Configure(const std::wstring& mirai, const std::wstring& velmo) {
+        AppConfig config;
+        config.MiraiPath = folder_.Add(mirai, L"Mirai.exe");
+        config.VelmoPath = folder_.Add(velmo, L"Velmo.exe");
+        SetCurrentConfig(config);
+    }
+
+    // Velmo running, started by the test rather than by a sequence.
+    void VelmoAlreadyRunning() {
+        velmo_ = StartProcess(folder_ / L"Velmo.exe");
+        ASSERT_NE(velmo_.Pid, 0u);
+        Slot(VelmoService).ProcessId = velmo_.Pid;
+    }
+
+    // The service's run file moved away, or back.
+    void NoRunFileFor(int index) {
+        const std::wstring path = ServiceRunFile(index);
+        ASSERT_TRUE(MoveFileW(path.c_str(), (path + L".gone").c_str()));
+    }
+    void RunFileBackFor(int index) {
+        const std::wstring path = ServiceRunFile(index);
+        ASSERT_TRUE(MoveFileW((path + L".gone").c_str(), path.c_str()));
+    }
+
+    size_t Count(const LogEntry& entry) const { return CountEntries(log_.Entries(), entry); }
+    bool StopFinished(size_t times = 1) const { return Count(StopLines.back()) >= times; }
+
     FixtureFolder folder_;
     CapturedLog log_;
+    StartedProcess velmo_;
+};
+
+// A tick run on a thread of its own, as the timer's pool runs it.
+class BackgroundTick {
+public:
+    BackgroundTick()
+        : thread_([this] {
+              WatchdogTick();
+              done_ = true;
+          }) {}
+    ~BackgroundTick() { Finish(); }
+    BackgroundTick(const BackgroundTick&) = delete;
+    BackgroundTick& operator=(const BackgroundTick&) = delete;
+
+    // Waits, dispatching this (UI) thread's messages: the tick hands its lines to this thread.
+    bool Finish(int timeoutMs = 15000) {
+        const bool done = WaitUntil([&] { return done_.load(); }, timeoutMs);
+        if (thread_.joinable()) done ? thread_.join() : thread_.detach();
+        return done;
+    }
+
+private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
 };
 
 }  // namespace
@@ -45,20 +102,13 @@ TEST_F(Watchdog, ADeadServiceIsRestartedWhileTheServicesAreMeantToRun) {
     const size_t before = log_.Entries().size();
     const uint32_t old = Slot(MiraiService).ProcessId;
     Slot(MiraiService).RestartCount = 4;
-    {
-        UniqueHandle p(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, old));
-        ASSERT_TRUE(p);
-        TerminateProcess(p.get(), 1);
-        WaitForSingleObject(p.get(), 2000);
-    }
+    KillAndWait(old);
     ASSERT_TRUE(WaitUntil([&] { return log_.Entries().size() >= before + 3; }, 3000 + 900 + 2000));
     auto entries = log_.Entries();
     const uint32_t renewed = Slot(MiraiService).ProcessId;
     EXPECT_NE(renewed, old);
     EXPECT_TRUE(IsProcessAlive(renewed));
-    std::vector<LogEntry> expected = {{3, L"！　Mirai 服务意外停止...重启服务"},
-                                      {2, L"～　Mirai 服务启动完毕　～"},
-                                      {3, L"～　Mirai 服务进程ID：" + std::to_wstring(renewed) + L"　～"}};
+    std::vector<LogEntry> expected = {RestartNotice(L"Mirai"), Outcome(L"Mirai", true), IdLine(L"Mirai", renewed)};
     EXPECT_EQ(std::vector<LogEntry>(entries.begin() + before, entries.end()), expected);
     // The count is settled right after the launch's lines.
     EXPECT_TRUE(WaitUntil([] { return Slot(MiraiService).RestartCount.load() == 0; }, 1000))
@@ -78,7 +128,7 @@ TEST_F(Watchdog, TheLimitStopsEverything) {
     WatchdogTick();
     ASSERT_TRUE(WaitUntil([&] { return log_.Entries().size() >= 5; }, 5000));
     auto entries = log_.Entries();
-    EXPECT_EQ(entries[0], (LogEntry{4, L"！　Mirai 服务重启已达到上限"}));
+    EXPECT_EQ(entries[0], LimitNotice(L"Mirai"));
     EXPECT_EQ(entries[1], (LogEntry{1, L"～★　后台服务停止开始　★～"}));
     EXPECT_EQ(ServicesRunning.load(), 0);
     EXPECT_EQ(Slot(MiraiService).RestartCount.load(), 0);
@@ -95,10 +145,240 @@ TEST_F(Watchdog, AFailedRestartCountsUp) {
     Slot(VelmoService).RestartCount = RestartLimit;         // exactly the limit still restarts
     WatchdogTick();
     auto entries = log_.Entries();
-    std::vector<LogEntry> expected = {{3, L"！　Velmo 服务意外停止...重启服务"},
-                                      {4, L"～　Velmo 服务启动失败　～"},
-                                      {3, L"～　Velmo 服务进程ID：0　～"}};
+    std::vector<LogEntry> expected = {RestartNotice(L"Velmo"), Outcome(L"Velmo", false), IdLine(L"Velmo", 0)};
     EXPECT_EQ(entries, expected);
     EXPECT_EQ(Slot(VelmoService).RestartCount.load(), RestartLimit + 1);
     Slot(MiraiService).ProcessId = 0;
 }
+
+namespace {
+
+struct CountingCase {
+    const char* Name;
+    int32_t CountBefore;   // Mirai's RestartCount when its process has gone
+    bool RestartLives;     // whether the relaunched Mirai stays alive
+    int Attempts;          // restarts until the limit, or in all
+    bool ReachesLimit;
+};
+
+class RestartCounting : public Watchdog, public testing::WithParamInterface<CountingCase> {};
+
+}  // namespace
+
+TEST_P(RestartCounting, CountsAndLimitAsStated) {
+    const CountingCase& c = GetParam();
+    SetServiceTimings({300, 300, 10, 300, 3000});
+    Configure(L"svc_console.exe", L"svc_console.exe");
+    VelmoAlreadyRunning();
+    // A run file that is gone fails every launch at once (a process that ends by itself might
+    // still be starting when a busy machine looks after the launch wait).
+    if (!c.RestartLives) NoRunFileFor(MiraiService);
+    Slot(VelmoService).RestartCount = 3;
+    Slot(MiraiService).RestartCount = c.CountBefore;
+    ServicesRunning = 1;
+
+    int ticks = 0;
+    for (int restarts = 0; ticks < RestartLimit + 5 && ServicesRunning; ++ticks) {
+        WatchdogTick();
+        const int now = (int)Count(RestartNotice(L"Mirai"));
+        if (now == restarts) continue;
+        ASSERT_EQ(now, restarts + 1) << "one restart per tick";
+        restarts = now;
+        const int32_t expected = c.RestartLives ? 0 : c.CountBefore + restarts;
+        EXPECT_EQ(Slot(MiraiService).RestartCount.load(), expected) << "after restart " << restarts;
+    }
+    EXPECT_EQ((int)Count(RestartNotice(L"Mirai")), c.Attempts);
+    EXPECT_EQ((int)Count(IdLine(L"Mirai", 0)), c.RestartLives ? 0 : c.Attempts);
+    EXPECT_EQ((int)CountEvents(folder_.Events(L"Mirai"), L"start"), c.RestartLives ? c.Attempts : 0);
+    EXPECT_EQ(Count(RestartNotice(L"Velmo")), 0u);
+    EXPECT_EQ(Slot(VelmoService).RestartCount.load(), 3) << "the other's count is untouched";
+    EXPECT_EQ(Slot(MiraiService).RestartCount.load(), 0);
+    if (c.ReachesLimit) {
+        EXPECT_EQ(ticks, c.Attempts + 1) << "the limit comes on the tick after the last attempt";
+        ASSERT_TRUE(WaitUntil([&] { return StopFinished(); }, 10000));
+        const auto entries = log_.Entries();
+        std::vector<LogEntry> tail = Concat({LimitNotice(L"Mirai")}, StopLines);
+        ASSERT_GE(entries.size(), tail.size());
+        EXPECT_EQ(std::vector<LogEntry>(entries.end() - (long)tail.size(), entries.end()), tail);
+        EXPECT_EQ(Count(LimitNotice(L"Mirai")), 1u);
+        EXPECT_EQ(ServicesRunning.load(), 0);
+        EXPECT_TRUE(WaitForProcessEnd(velmo_.Handle.get(), 3000)) << "the stop ends Velmo as well";
+    } else {
+        EXPECT_EQ(Count(LimitNotice(L"Mirai")), 0u);
+        EXPECT_EQ(ServicesRunning.load(), 1);
+        EXPECT_TRUE(IsProcessAlive(Slot(MiraiService).ProcessId));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RestartCounting,
+    testing::Values(CountingCase{"NeverBackFromZero", 0, false, RestartLimit + 1, true},
+                    CountingCase{"NeverBackFromFive", 5, false, RestartLimit + 1 - 5, true},
+                    CountingCase{"ExactlyTheLimitStillRestarts", RestartLimit, false, 1, true},
+                    CountingCase{"AboveTheLimitRestartsNoMore", RestartLimit + 1, false, 0, true},
+                    CountingCase{"ARestartThatLivesResets", 7, true, 1, false}),
+    [](const testing::TestParamInfo<CountingCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(Watchdog, ACountCarriesOverToTheNextStartAndStopCycle) {
+    SetServiceTimings({300, 300, 10, 300, 3000});
+    auto startCycle = [&] {
+        StartServices();
+        ASSERT_EQ(ServicesRunning.load(), 1);
+        WatchdogTimer().Stop();  // the test ticks by hand
+        // Mirai gone, and from now on it cannot be launched.
+        KillAndWait(Slot(MiraiService).ProcessId);
+        NoRunFileFor(MiraiService);
+    };
+    startCycle();
+    for (int i = 0; i < 5; ++i) WatchdogTick();
+    ASSERT_EQ(Count(RestartNotice(L"Mirai")), 5u);
+    EXPECT_EQ(Slot(MiraiService).RestartCount.load(), 5);
+
+    RequestStop();
+    ASSERT_TRUE(WaitUntil([&] { return StopFinished(1); }, 10000));
+    EXPECT_EQ(Slot(MiraiService).RestartCount.load(), 5) << "a stop does not reset it";
+    RunFileBackFor(MiraiService);
+    startCycle();
+    EXPECT_EQ(Slot(MiraiService).RestartCount.load(), 5) << "nor does a start";
+
+    int ticks = 0;
+    while (ServicesRunning && ticks < 20) {
+        WatchdogTick();
+        ++ticks;
+    }
+    EXPECT_EQ(Count(RestartNotice(L"Mirai")), 5u + 6u) << "six more attempts";
+    EXPECT_EQ(ticks, 7);
+    EXPECT_EQ(Count(LimitNotice(L"Mirai")), 1u);
+    ASSERT_TRUE(WaitUntil([&] { return StopFinished(2); }, 10000));
+    EXPECT_EQ(Slot(MiraiService).RestartCount.load(), 0);
+}
+
+TEST_F(Watchdog, TicksNeverOverlapEvenWhenTheTimerOutrunsARestart) {
+    // Every restart fails and lasts 600 ms, the timer fires every 50 ms.
+    SetServiceTimings({600, 300, 10, 300, 50});
+    VelmoAlreadyRunning();
+    NoRunFileFor(MiraiService);
+    ServicesRunning = 1;
+    WatchdogTimer().Start(WatchdogTimerCallback, 50);
+    // Meanwhile a tick of our own finds the previous one running and returns at once.
+    ASSERT_TRUE(WaitUntil([&] { return Count(RestartNotice(L"Mirai")) >= 1; }, 5000));
+    const size_t noticesBefore = Count(RestartNotice(L"Mirai"));
+    const ULONGLONG began = GetTickCount64();
+    WatchdogTick();
+    EXPECT_LT(GetTickCount64() - began, 300u) << "a tick while another runs waits for nothing";
+    EXPECT_LE(Count(RestartNotice(L"Mirai")), noticesBefore + 1);
+    WaitUntil([] { return false; }, 1800);
+    ServicesRunning = 0;
+    WatchdogTimer().Stop();
+    ASSERT_TRUE(WaitForWatchdogTick());
+
+    // Each restart's lines follow its notice before the next notice comes.
+    const auto entries = log_.Entries();
+    ASSERT_GE(entries.size(), 3u);
+    ASSERT_EQ(entries.size() % 3, 0u);
+    for (size_t i = 0; i < entries.size(); i += 3) {
+        EXPECT_EQ(entries[i], RestartNotice(L"Mirai")) << i;
+        EXPECT_EQ(entries[i + 1], Outcome(L"Mirai", false)) << i;
+        EXPECT_EQ(entries[i + 2], IdLine(L"Mirai", 0)) << i;
+    }
+    EXPECT_LE(entries.size() / 3, 6u) << "about one restart per 600 ms in 2.5 s, not one per 50 ms";
+}
+
+TEST_F(Watchdog, ATickWhileAStartSequenceRunsDoesNothing) {
+    SetServiceTimings({300, 2000, 10, 300, 3000});
+    RequestStart();
+    ASSERT_TRUE(WaitUntil([&] { return Count({3, WaitNotice}) == 1; }, 10000));
+    // Velmo is not up yet; a tick that came now must leave it to the sequence.
+    ServicesRunning = 1;
+    WatchdogTick();
+    EXPECT_EQ(Count(RestartNotice(L"Velmo")), 0u);
+    EXPECT_TRUE(folder_.Events(L"Velmo").empty());
+    ASSERT_TRUE(WaitUntil([&] { return Count({1, StartDone}) == 1; }, 10000));
+    EXPECT_EQ(CountEvents(folder_.Events(L"Velmo"), L"start"), 1u) << "Velmo launched once, by the sequence";
+    EXPECT_EQ(CountEvents(folder_.Events(L"Mirai"), L"start"), 1u);
+}
+
+TEST_F(Watchdog, AStopWaitsForARestartUnderWayAndNothingIsRestartedAfterIt) {
+    SetServiceTimings({1200, 300, 10, 300, 3000});
+    StartServices();
+    ASSERT_EQ(ServicesRunning.load(), 1);
+    WatchdogTimer().Stop();  // the test ticks by hand
+    const size_t started = log_.Entries().size();
+    KillAndWait(Slot(MiraiService).ProcessId);
+    KillAndWait(Slot(VelmoService).ProcessId);
+
+    BackgroundTick tick;
+    ASSERT_TRUE(WaitUntil([&] { return Count(RestartNotice(L"Mirai")) == 1; }, 5000));
+    RequestStop();  // while Mirai's relaunch waits
+    ASSERT_TRUE(WaitUntil([&] { return StopFinished(); }, 15000));
+    ASSERT_TRUE(tick.Finish());
+    WatchdogTick();
+    WaitUntil([] { return false; }, 300);
+
+    const auto entries = log_.Entries();
+    const auto miraiEvents = folder_.Events(L"Mirai");
+    ASSERT_EQ(CountEvents(miraiEvents, L"start"), 2u);
+    uint32_t relaunched = 0;
+    for (const auto& e : miraiEvents)
+        if (e.Text.rfind(L"start", 0) == 0) relaunched = e.Pid;
+    ASSERT_NE(relaunched, 0u);
+    EXPECT_EQ(std::vector<LogEntry>(entries.begin() + (long)started, entries.end()),
+              Concat({RestartNotice(L"Mirai"), Outcome(L"Mirai", true), IdLine(L"Mirai", relaunched)}, StopLines))
+        << "the stop came after the restart's lines, and Velmo was not restarted";
+    EXPECT_FALSE(IsProcessAlive(relaunched)) << "the stop ended the relaunched Mirai";
+    EXPECT_EQ(CountEvents(folder_.Events(L"Velmo"), L"start"), 1u);
+    EXPECT_TRUE(folder_.ProcessesOfFolder().empty());
+}
+
+TEST_F(Watchdog, NothingStartsOrRestartsOnceTheExitBegan) {
+    BeginExit();
+    RequestStart();
+    ServicesRunning = 1;
+    WatchdogTick();
+    RequestStop();
+    EXPECT_EQ(ServicesRunning.load(), 1) << "a stop request after the exit began does nothing";
+    WaitUntil([] { return false; }, 1500);
+    EXPECT_TRUE(log_.Entries().empty());
+    EXPECT_TRUE(folder_.Events(L"Mirai").empty());
+    EXPECT_TRUE(folder_.Events(L"Velmo").empty());
+    EXPECT_TRUE(WaitForServiceWork(0)) << "no work was begun";
+}
+
+namespace {
+
+enum class ExitAt { MiraiLaunch, HeadStartWait };
+
+class ExitDuringStart : public Watchdog, public testing::WithParamInterface<ExitAt> {};
+
+}  // namespace
+
+TEST_P(ExitDuringStart, EndsTheWaitLaunchesNothingMoreAndLeavesTheStopToTheExit) {
+    // Both waits far longer than the time the test allows after the exit began.
+    SetServiceTimings({4000, 8000, 10, 300, 3000});
+    RequestStart();
+    if (GetParam() == ExitAt::MiraiLaunch)
+        ASSERT_TRUE(WaitUntil([&] { return !folder_.Events(L"Mirai").empty(); }, 10000));
+    else
+        ASSERT_TRUE(WaitUntil([&] { return Count({3, WaitNotice}) == 1; }, 10000));
+    const ULONGLONG began = GetTickCount64();
+    BeginExit();
+    ServicesRunning = 0;
+    WatchdogTimer().Stop();
+    ASSERT_TRUE(WaitForServiceWork(3000));
+    EXPECT_LT(GetTickCount64() - began, 1500u) << "the start's wait ended with the exit";
+    EXPECT_TRUE(folder_.Events(L"Velmo").empty()) << "Velmo is not launched";
+    EXPECT_EQ(Count(StopLines.front()), 0u) << "no stop of the sequence's own";
+    EXPECT_EQ(Count({1, StartDone}), 0u);
+    EXPECT_EQ(ServicesRunning.load(), 0);
+    // The exit path's stop then ends Mirai.
+    const uint32_t mirai = Slot(MiraiService).ProcessId;
+    EXPECT_TRUE(IsProcessAlive(mirai));
+    StopServices();
+    EXPECT_FALSE(IsProcessAlive(mirai));
+    EXPECT_TRUE(folder_.ProcessesOfFolder().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ExitDuringStart, testing::Values(ExitAt::MiraiLaunch, ExitAt::HeadStartWait),
+                         [](const testing::TestParamInfo<ExitAt>& info) {
+                             return info.param == ExitAt::MiraiLaunch ? "MiraiLaunch" : "HeadStartWait";
+                         });

@@ -79,6 +79,14 @@ inline bool WaitForProcessEnd(HANDLE process, int timeoutMs) {
     return WaitUntil([&] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }, timeoutMs);
 }
 
+// Ends a process from outside, as a crash would, and waits for its end.
+inline void KillAndWait(uint32_t pid) {
+    UniqueHandle p(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
+    if (!p) return;
+    TerminateProcess(p.get(), 1);
+    WaitForSingleObject(p.get(), 5000);
+}
+
 inline DWORD ExitCodeOf(HANDLE process) {
     DWORD code = STILL_ACTIVE;
     GetExitCodeProcess(process, &code);
@@ -109,6 +117,13 @@ inline std::vector<FixtureEvent> ReadEvents(const std::wstring& path) {
         pos = end + 2;
     }
     return events;
+}
+
+inline size_t CountEvents(const std::vector<FixtureEvent>& events, const std::wstring& prefix) {
+    size_t n = 0;
+    for (const auto& e : events)
+        if (e.Text.compare(0, prefix.size(), prefix) == 0) ++n;
+    return n;
 }
 
 inline bool HasEvent(const std::vector<FixtureEvent>& events, const std::wstring& text) {
@@ -283,6 +298,65 @@ inline std::ostream& operator<<(std::ostream& os, const LogEntry& e) {
     return os << "(" << e.Level << ", " << Utf8(e.Text) << ")";
 }
 
+// The lines of a log box, "[label] HH:MM:SS  text", as (level, text).
+inline std::vector<LogEntry> LogEntriesOf(HWND box) {
+    std::vector<LogEntry> out;
+    int n = GetWindowTextLengthW(box);
+    std::wstring text((size_t)n + 1, L'\0');
+    text.resize((size_t)GetWindowTextW(box, text.data(), n + 1));
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find_first_of(L"\r\n", pos);
+        if (end == std::wstring::npos) end = text.size();
+        std::wstring line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (line.empty()) continue;
+        for (int level = 1; level <= 4; ++level) {
+            std::wstring label = L"[" + std::wstring(LogLevelLabel(level)) + L"] ";
+            if (line.compare(0, label.size(), label) == 0 && line.size() >= label.size() + 10) {
+                out.push_back({level, line.substr(label.size() + 10)});
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+// The texts the sequences and the watchdog write.
+inline const std::wstring StartBegins = L"～★　后台服务启动开始　★～";
+inline const std::wstring WaitNotice = L"～☆　将花费几秒等待 Mirai 后台启动...";
+inline const std::wstring StartDone = L"～★　后台服务启动完成　★～";
+inline const std::vector<LogEntry> StopLines = {
+    {1, L"～★　后台服务停止开始　★～"},
+    {2, L"～　Velmo 服务已停止　～"},
+    {2, L"～　Mirai 服务已停止　～"},
+    {1, L"～★　后台服务停止完成　★～"},
+};
+
+inline LogEntry Outcome(const std::wstring& name, bool ok) {
+    return {ok ? 2 : 4, L"～　" + name + L" 服务启动" + (ok ? L"完毕" : L"失败") + L"　～"};
+}
+inline LogEntry IdLine(const std::wstring& name, uint32_t pid) {
+    return {3, L"～　" + name + L" 服务进程ID：" + std::to_wstring(pid) + L"　～"};
+}
+inline LogEntry RestartNotice(const std::wstring& name) { return {3, L"！　" + name + L" 服务意外停止...重启服务"}; }
+inline LogEntry LimitNotice(const std::wstring& name) { return {4, L"！　" + name + L" 服务重启已达到上限"}; }
+
+// The process id a "进程ID：" line names.
+inline uint32_t IdIn(const LogEntry& entry) {
+    size_t colon = entry.Text.find(L"：");
+    return colon == std::wstring::npos ? 0 : (uint32_t)wcstoul(entry.Text.c_str() + colon + 1, nullptr, 10);
+}
+
+inline std::vector<LogEntry> Concat(std::vector<LogEntry> a, const std::vector<LogEntry>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+inline size_t CountEntries(const std::vector<LogEntry>& entries, const LogEntry& wanted) {
+    return (size_t)std::count(entries.begin(), entries.end(), wanted);
+}
+
 // A hidden rich-edit box that receives every AppendLog while the object lives.
 class CapturedLog {
 public:
@@ -301,29 +375,9 @@ public:
     CapturedLog(const CapturedLog&) = delete;
     CapturedLog& operator=(const CapturedLog&) = delete;
 
-    // Lines as "[label] HH:MM:SS  text".
-    std::vector<LogEntry> Entries() const {
-        std::vector<LogEntry> out;
-        int n = GetWindowTextLengthW(box_);
-        std::wstring text((size_t)n + 1, L'\0');
-        text.resize((size_t)GetWindowTextW(box_, text.data(), n + 1));
-        size_t pos = 0;
-        while (pos < text.size()) {
-            size_t end = text.find_first_of(L"\r\n", pos);
-            if (end == std::wstring::npos) end = text.size();
-            std::wstring line = text.substr(pos, end - pos);
-            pos = end + 1;
-            if (line.empty()) continue;
-            for (int level = 1; level <= 4; ++level) {
-                std::wstring label = L"[" + std::wstring(LogLevelLabel(level)) + L"] ";
-                if (line.compare(0, label.size(), label) == 0 && line.size() >= label.size() + 10) {
-                    out.push_back({level, line.substr(label.size() + 10)});
-                    break;
-                }
-            }
-        }
-        return out;
-    }
+    std::vector<LogEntry> Entries() const { return LogEntriesOf(box_); }
+    // Takes the appends back, e.g. from a main window created after this object.
+    void Attach() const { SetLogBox(box_); }
 
 private:
     HWND host_ = nullptr;

@@ -1,0 +1,119 @@
+#pragma once
+// What the end-to-end tests of the services share: the INI of a run, fixtures placed in its
+// folder, the manager's log read back as (level, text) lines, and its buttons' states.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/FormIds.h"
+#include "base/Text.h"
+#include "e2e/Harness.h"
+#include "log/Log.h"
+#include "services/ConsoleControl.h"
+#include "support/ServiceTestSupport.h"
+
+namespace e2esvc {
+
+using svctest::Concat;
+using svctest::FixtureEvent;
+using svctest::HasEvent;
+using svctest::IdIn;
+using svctest::IdLine;
+using svctest::LimitNotice;
+using svctest::LogEntry;
+using svctest::Outcome;
+using svctest::ReadEvents;
+using svctest::RestartNotice;
+using svctest::StartBegins;
+using svctest::StartDone;
+using svctest::StopLines;
+using svctest::WaitNotice;
+
+inline const std::wstring SettingsApplied = L"～★　软件设置已更新　★～";
+
+// The labelled lines of the manager's log ("[label] HH:MM:SS  text") after the settings line.
+inline std::vector<LogEntry> ServiceEntries(const ManagerRun& run) {
+    std::vector<LogEntry> out;
+    for (const std::wstring& line : run.LogLines()) {
+        for (int level = 1; level <= 4; ++level) {
+            std::wstring label = L"[" + std::wstring(LogLevelLabel(level)) + L"] ";
+            if (line.compare(0, label.size(), label) == 0 && line.size() >= label.size() + 10) {
+                std::wstring text = line.substr(label.size() + 10);
+                if (text == SettingsApplied)
+                    out.clear();
+                else
+                    out.push_back({level, text});
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+inline std::string Ini(const std::wstring& mirai, const std::wstring& velmo, bool autoStart,
+                       const std::wstring& cloud = L"") {
+    return "[VelmoBotRun]\r\nMiraiPath=" + Utf16ToGbk(mirai) + "\r\nVelmoPath=" + Utf16ToGbk(velmo) +
+           "\r\nCloudUrl=" + Utf16ToGbk(cloud) + "\r\nAutoVelmo=" + (autoStart ? "1" : "0") + "\r\n";
+}
+
+// Copies a fixture into the folder (making subfolders) and returns its path there.
+inline std::wstring Place(const TestFolder& folder, const std::wstring& fixture, const std::wstring& as) {
+    std::wstring target = folder / as;
+    size_t slash = as.find_last_of(L'\\');
+    if (slash != std::wstring::npos) CreateDirectoryW((folder / as.substr(0, slash)).c_str(), nullptr);
+    CopyBinary(fixture, target);
+    return target;
+}
+
+inline std::vector<FixtureEvent> EventsOf(const std::wstring& exe) {
+    return ReadEvents(exe.substr(0, exe.find_last_of(L'.')) + L".events");
+}
+
+// The process that wrote the last "start" event of a fixture placed at exe; 0 when none did.
+inline uint32_t LatestStartPid(const std::wstring& exe) {
+    uint32_t last = 0;
+    for (const auto& e : EventsOf(exe))
+        if (e.Text.rfind(L"start", 0) == 0) last = e.Pid;
+    return last;
+}
+
+inline bool ConsoleHidden(uint32_t pid) {
+    HWND console = ConsoleWindowOfProcess(pid);
+    return console && !IsWindowVisible(console);
+}
+
+struct Buttons {
+    bool start, stop, cloud, mirai, velmo, settings;
+};
+
+inline void ExpectEnabled(const ManagerRun& run, const Buttons& b, const char* where) {
+    EXPECT_EQ(run.Enabled(IdButtonStart), b.start) << where;
+    EXPECT_EQ(run.Enabled(IdButtonStop), b.stop) << where;
+    EXPECT_EQ(run.Enabled(IdButtonCloud), b.cloud) << where;
+    EXPECT_EQ(run.Enabled(IdButtonMirai), b.mirai) << where;
+    EXPECT_EQ(run.Enabled(IdButtonVelmo), b.velmo) << where;
+    EXPECT_EQ(run.Enabled(IdButtonSettings), b.settings) << where;
+}
+
+inline bool Matches(const ManagerRun& run, const Buttons& b) {
+    return run.Enabled(IdButtonStart) == b.start && run.Enabled(IdButtonStop) == b.stop &&
+           run.Enabled(IdButtonCloud) == b.cloud && run.Enabled(IdButtonMirai) == b.mirai &&
+           run.Enabled(IdButtonVelmo) == b.velmo && run.Enabled(IdButtonSettings) == b.settings;
+}
+
+inline uint64_t ExitTime(HANDLE process) {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    GetProcessTimes(process, &created, &exited, &kernel, &user);
+    return (uint64_t(exited.dwHighDateTime) << 32) | exited.dwLowDateTime;
+}
+
+inline uint64_t Now() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return (uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
+
+}  // namespace e2esvc

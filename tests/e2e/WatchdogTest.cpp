@@ -1,0 +1,205 @@
+// The watchdog of the real VelmoBotRun.exe at its real timing: restarts of services ended from
+// outside, the restart limit, a stop that is final, and exits that meet the watchdog at work.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+
+#include "e2e/ManagedServices.h"
+#include "services/Watchdog.h"
+
+using namespace e2esvc;
+
+namespace {
+
+constexpr int Period = 3000;
+constexpr int Launch = 900;
+constexpr int Grace = 6000;
+
+// The entries from index on.
+std::vector<LogEntry> From(const ManagerRun& run, size_t index) {
+    auto entries = ServiceEntries(run);
+    return index < entries.size() ? std::vector<LogEntry>(entries.begin() + (long)index, entries.end())
+                                  : std::vector<LogEntry>{};
+}
+
+// The raw lines ("[label] HH:MM:SS  text") that end with text.
+std::vector<std::wstring> LinesWith(const ManagerRun& run, const std::wstring& text) {
+    std::vector<std::wstring> found;
+    for (const auto& line : run.LogLines())
+        if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0)
+            found.push_back(line);
+    return found;
+}
+
+// Mirai and Velmo as console services that answer the stop keys, started at launch.
+struct Installation {
+    explicit Installation(const wchar_t* name)
+        : folder(name),
+          mirai(Place(folder, L"svc_console.exe", L"mirai\\Mirai.exe")),
+          velmo(Place(folder, L"svc_console.exe", L"velmo\\Velmo.exe")) {}
+
+    // Starts the manager, which starts both services by itself, and waits for the start's end.
+    ::testing::AssertionResult StartAll(std::unique_ptr<ManagerRun>& run) const {
+        run = std::make_unique<ManagerRun>(folder, Ini(mirai, velmo, true));
+        if (!run->Started()) return ::testing::AssertionFailure() << "no main window";
+        if (!WaitFor([&] { return ServiceEntries(*run).size() >= 7; }, 30000))
+            return ::testing::AssertionFailure() << "the start did not end";
+        if (!(ServiceEntries(*run).back() == LogEntry{1, StartDone}))
+            return ::testing::AssertionFailure() << "the start failed";
+        // The closing refresh unlocks the controls and the exit item.
+        if (!WaitFor([&] { return Matches(*run, {false, true, false, true, true, false}); }, 5000))
+            return ::testing::AssertionFailure() << "the controls did not follow the start";
+        return ::testing::AssertionSuccess();
+    }
+
+    TestFolder folder;
+    std::wstring mirai;
+    std::wstring velmo;
+};
+
+}  // namespace
+
+TEST(WatchdogRun, KilledServicesAreRestartedAndAnExitDuringARestartLeavesNothing) {
+    Installation site(L"wd-restart");
+    std::unique_ptr<ManagerRun> run;
+    ASSERT_TRUE(site.StartAll(run));
+
+    // Mirai ended from outside: its button goes disabled, the three lines follow, the button
+    // comes back with the new process.
+    size_t seen = ServiceEntries(*run).size();
+    const uint32_t firstMirai = LatestStartPid(site.mirai);
+    const ULONGLONG killed = GetTickCount64();
+    KillProcess(firstMirai);
+    bool sawDisabled = false;
+    ULONGLONG noticed = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            if (!run->Enabled(IdButtonMirai)) sawDisabled = true;
+            if (!noticed && run->CountLog(RestartNotice(L"Mirai").Text) > 0) noticed = GetTickCount64();
+            return ServiceEntries(*run).size() >= seen + 3;
+        },
+        Period + Launch + 4000, 20));
+    const ULONGLONG restarted = GetTickCount64() - killed;
+    const uint32_t secondMirai = LatestStartPid(site.mirai);
+    ASSERT_NE(secondMirai, firstMirai);
+    EXPECT_EQ(From(*run, seen),
+              (std::vector<LogEntry>{RestartNotice(L"Mirai"), Outcome(L"Mirai", true), IdLine(L"Mirai", secondMirai)}));
+    EXPECT_LE(noticed - killed, (ULONGLONG)Period + 1000) << "the next tick notices";
+    EXPECT_LE(restarted, (ULONGLONG)(Period + Launch + 2000));
+    EXPECT_TRUE(sawDisabled) << "the dead service's console button is disabled during the restart";
+    EXPECT_TRUE(WaitFor([&] { return Matches(*run, {false, true, false, true, true, false}); }, 3000))
+        << "and enabled again by the refresh after it";
+    EXPECT_TRUE(ProcessAlive(secondMirai));
+    EXPECT_TRUE(ConsoleHidden(secondMirai));
+
+    // Both at once: one tick, Mirai's lines and then Velmo's, without the start's long wait.
+    seen = ServiceEntries(*run).size();
+    const uint32_t firstVelmo = LatestStartPid(site.velmo);
+    KillProcess(secondMirai);
+    KillProcess(firstVelmo);
+    ASSERT_TRUE(WaitFor([&] { return ServiceEntries(*run).size() >= seen + 6; }, Period + 2 * Launch + 5000));
+    const uint32_t thirdMirai = LatestStartPid(site.mirai), secondVelmo = LatestStartPid(site.velmo);
+    EXPECT_EQ(From(*run, seen), (std::vector<LogEntry>{RestartNotice(L"Mirai"), Outcome(L"Mirai", true),
+                                                       IdLine(L"Mirai", thirdMirai), RestartNotice(L"Velmo"),
+                                                       Outcome(L"Velmo", true), IdLine(L"Velmo", secondVelmo)}));
+    const auto miraiNotices = LinesWith(*run, RestartNotice(L"Mirai").Text);
+    const auto velmoNotices = LinesWith(*run, RestartNotice(L"Velmo").Text);
+    ASSERT_EQ(velmoNotices.size(), 1u);
+    EXPECT_LE(LogLineSeconds(velmoNotices[0]) - LogLineSeconds(miraiNotices.back()), 3) << "no 9000 ms wait";
+    EXPECT_TRUE(WaitFor([&] { return Matches(*run, {false, true, false, true, true, false}); }, 3000));
+
+    // The exit while a tick is relaunching Mirai: the relaunch ends, nothing more is launched, the
+    // exit stops both services and the manager ends, leaving no process behind.
+    const size_t notices = miraiNotices.size();
+    KillProcess(thirdMirai);
+    ASSERT_TRUE(WaitFor([&] { return run->CountLog(RestartNotice(L"Mirai").Text) > (int)notices; }, Period + 2000,
+                        10));
+    const ULONGLONG exitChosen = GetTickCount64();
+    run->ChooseExitFromTray();
+    ASSERT_TRUE(run->WaitForExit(2 * Grace + Launch + 5000));
+    const ULONGLONG exitTook = GetTickCount64() - exitChosen;
+    EXPECT_GE(exitTook, (ULONGLONG)Grace) << "the exit's stop gives Velmo its full grace at least";
+    EXPECT_LE(exitTook, (ULONGLONG)(2 * Grace + Launch + 3000));
+    EXPECT_TRUE(site.folder.Processes().empty()) << "no service outlives the manager";
+    EXPECT_LE(svctest::CountEvents(EventsOf(site.mirai), L"start"), 4u) << "the first, two restarts, the one under way";
+}
+
+TEST(WatchdogRun, ARunFileThatNeverComesBackReachesTheLimitAndStopsEverything) {
+    Installation site(L"wd-limit");
+    std::unique_ptr<ManagerRun> run;
+    ASSERT_TRUE(site.StartAll(run));
+    const size_t seen = ServiceEntries(*run).size();
+    const uint32_t velmo = LatestStartPid(site.velmo);
+
+    // The run file goes away while Mirai still runs (a running program may be renamed), then
+    // Mirai ends: every restart from now on fails at once.
+    ASSERT_TRUE(MoveFileW(site.mirai.c_str(), (site.mirai + L".gone").c_str()));
+    KillProcess(LatestStartPid(site.mirai));
+    ASSERT_TRUE(WaitFor([&] { return run->CountLog(StopLines.back().Text) >= 1; }, 12 * Period + Grace + 8000, 100));
+
+    std::vector<LogEntry> expected;
+    for (int attempt = 0; attempt <= RestartLimit; ++attempt)
+        expected = Concat(expected, {RestartNotice(L"Mirai"), Outcome(L"Mirai", false), IdLine(L"Mirai", 0)});
+    expected = Concat(Concat(expected, {LimitNotice(L"Mirai")}), StopLines);
+    EXPECT_EQ(From(*run, seen), expected) << "11 attempts, the limit at level 4, the stop; Velmo is never restarted";
+
+    // One attempt per tick, the limit on the tick after the eleventh.
+    const auto notices = LinesWith(*run, RestartNotice(L"Mirai").Text);
+    const auto limit = LinesWith(*run, LimitNotice(L"Mirai").Text);
+    ASSERT_EQ(notices.size(), 11u);
+    ASSERT_EQ(limit.size(), 1u);
+    const int span = LogLineSeconds(notices.back()) - LogLineSeconds(notices.front());
+    EXPECT_GE(span, 10 * Period / 1000 - 2);
+    EXPECT_LE(span, 10 * Period / 1000 + 3);
+    const int last = LogLineSeconds(limit[0]) - LogLineSeconds(notices.back());
+    EXPECT_GE(last, 1);
+    EXPECT_LE(last, 5);
+
+    EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(velmo); }, 3000)) << "the stop ended Velmo";
+    EXPECT_TRUE(HasEvent(EventsOf(site.velmo), L"exit 0"));
+    EXPECT_TRUE(WaitFor([&] { return Matches(*run, {true, false, false, false, false, true}); }, 3000))
+        << "nothing runs: start and settings";
+    EXPECT_EQ(site.folder.Processes(), std::vector<uint32_t>{run->Pid()});
+    run->ChooseExitFromTray();
+    EXPECT_TRUE(run->WaitForExit(10000));
+}
+
+TEST(WatchdogRun, AfterTheStopButtonNothingIsRestarted) {
+    Installation site(L"wd-stop");
+    std::unique_ptr<ManagerRun> run;
+    ASSERT_TRUE(site.StartAll(run));
+    run->Click(IdButtonStop);
+    // Velmo goes first and Mirai runs on for another grace period: ticks would see Velmo dead.
+    ASSERT_TRUE(WaitFor([&] { return ServiceEntries(*run).size() >= 11; }, 2 * Grace + 5000));
+    WaitFor([] { return false; }, Period + 500);
+    EXPECT_EQ(From(*run, 7), StopLines) << "nothing restarted during or after the stop";
+    EXPECT_EQ(svctest::CountEvents(EventsOf(site.mirai), L"start"), 1u);
+    EXPECT_EQ(svctest::CountEvents(EventsOf(site.velmo), L"start"), 1u);
+    EXPECT_EQ(site.folder.Processes(), std::vector<uint32_t>{run->Pid()});
+    run->ChooseExitFromTray();
+    EXPECT_TRUE(run->WaitForExit(10000));
+}
+
+TEST(WatchdogRun, AnExitWhileTheStartupWorkerLoadsEndsAtOnce) {
+    // Again and again, as soon as the window exists; the exit meets the start-up worker at a
+    // different point each time.
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        TestFolder folder(L"wd-early");
+        const std::wstring mirai = Place(folder, L"svc_console.exe", L"mirai\\Mirai.exe");
+        const std::wstring velmo = Place(folder, L"svc_console.exe", L"velmo\\Velmo.exe");
+        ManagerRun run(folder, Ini(mirai, velmo, false));
+        ASSERT_TRUE(run.Started());
+        const ULONGLONG began = GetTickCount64();
+        run.ChooseExitFromTray();
+        ASSERT_TRUE(run.WaitForExit(15000));
+        // No service ran, so no grace is waited; Wine's window and tray calls right after the
+        // window appeared take a few seconds of their own.
+        EXPECT_LE(GetTickCount64() - began, 8000u);
+        EXPECT_TRUE(folder.Processes().empty());
+        EXPECT_TRUE(EventsOf(mirai).empty());
+        EXPECT_TRUE(EventsOf(velmo).empty());
+    }
+}
