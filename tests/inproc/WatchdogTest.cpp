@@ -37,6 +37,14 @@ protected:
         SetServiceTimings({});
     }
 
+    // The test ticks by hand from here on. The timer's first tick follows a start at once; it
+    // must be over before the test kills a service, or it restarts the service itself.
+    static void TickByHand() {
+        WatchdogTimer().Stop();
+        Sleep(100);
+        ASSERT_TRUE(WaitForWatchdogTick());
+    }
+
     // Mirai and Velmo as fixtures copied into the folder.
     void Configure(const std::wstring& mirai, const std::wstring& velmo) {
         AppConfig config;
@@ -224,7 +232,7 @@ TEST_F(Watchdog, ACountCarriesOverToTheNextStartAndStopCycle) {
     auto startCycle = [&] {
         StartServices();
         ASSERT_EQ(ServicesRunning.load(), 1);
-        WatchdogTimer().Stop();  // the test ticks by hand
+        TickByHand();
         // Mirai gone, and from now on it cannot be launched.
         KillAndWait(Slot(MiraiService).ProcessId);
         NoRunFileFor(MiraiService);
@@ -302,7 +310,7 @@ TEST_F(Watchdog, AStopWaitsForARestartUnderWayAndNothingIsRestartedAfterIt) {
     SetServiceTimings({1200, 300, 10, 300, 3000});
     StartServices();
     ASSERT_EQ(ServicesRunning.load(), 1);
-    WatchdogTimer().Stop();  // the test ticks by hand
+    TickByHand();
     const size_t started = log_.Entries().size();
     KillAndWait(Slot(MiraiService).ProcessId);
     KillAndWait(Slot(VelmoService).ProcessId);
