@@ -32,20 +32,6 @@ private:
     bool taken_;
 };
 
-class CountedWork {
-public:
-    CountedWork() : begun_(BeginServiceWork()) {}
-    ~CountedWork() {
-        if (begun_) EndServiceWork();
-    }
-    CountedWork(const CountedWork&) = delete;
-    CountedWork& operator=(const CountedWork&) = delete;
-    bool begun() const { return begun_; }
-
-private:
-    bool begun_;
-};
-
 class StartLockTry {
 public:
     StartLockTry() : held_(TryEnterStartLock()) {}
@@ -69,7 +55,7 @@ void WatchdogTick() {
     // Released in reverse: the start lock, the work, then the tick's flag.
     TickSlot tick;
     if (!tick.taken()) return;
-    CountedWork work;
+    ServiceWorkScope work;
     if (!work.begun()) return;
     // A start sequence under way launches the services itself; the next tick looks again.
     StartLockTry startLock;

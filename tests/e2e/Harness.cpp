@@ -82,20 +82,6 @@ bool ProcessAlive(uint32_t pid) {
     return p && WaitForSingleObject(p.get(), 0) == WAIT_TIMEOUT;
 }
 
-bool WaitFor(const std::function<bool()>& cond, int timeoutMs, int pollMs) {
-    ULONGLONG end = GetTickCount64() + (ULONGLONG)timeoutMs;
-    for (;;) {
-        if (cond()) return true;
-        if (GetTickCount64() >= end) return false;
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep((DWORD)pollMs);
-    }
-}
-
 TestFolder::TestFolder(const std::wstring& name) : dir_(name), path_(dir_.Path()) {}
 
 std::vector<uint32_t> TestFolder::Processes() const {
@@ -127,7 +113,7 @@ ManagerRun::ManagerRun(const TestFolder& folder, const std::string& iniBytes) {
         return;
     UniqueHandle process(pi.hProcess), thread(pi.hThread);
     pid_ = pi.dwProcessId;
-    WaitFor([&] { return (window_ = FindTopLevel(pid_, kMainTitle)) != nullptr; }, 20000);
+    WaitUntil([&] { return (window_ = FindTopLevel(pid_, kMainTitle)) != nullptr; }, 20000);
 }
 
 ManagerRun::~ManagerRun() {
@@ -181,7 +167,7 @@ int ManagerRun::CountLog(const std::wstring& text) const {
 }
 
 bool ManagerRun::WaitForLog(const std::wstring& text, int timeoutMs, int count) const {
-    return WaitFor([&] { return CountLog(text) >= count; }, timeoutMs, 100);
+    return WaitUntil([&] { return CountLog(text) >= count; }, timeoutMs, 100);
 }
 
 void ManagerRun::TrayMessage(UINT mouseMessage) const { PostMessageW(window_, WM_TRAY, 1, mouseMessage); }
@@ -189,7 +175,7 @@ void ManagerRun::TrayMessage(UINT mouseMessage) const { PostMessageW(window_, WM
 void ManagerRun::ChooseExitFromTray() const {
     TrayMessage(WM_RBUTTONUP);
     HWND menu = nullptr;
-    WaitFor([&] { return (menu = FindTopLevel(pid_, nullptr, L"#32768")) != nullptr && IsWindowVisible(menu); },
+    WaitUntil([&] { return (menu = FindTopLevel(pid_, nullptr, L"#32768")) != nullptr && IsWindowVisible(menu); },
             5000);
     // From no selection, Up selects the last item.
     PostMessageW(menu, WM_KEYDOWN, VK_UP, 0);
@@ -199,7 +185,7 @@ void ManagerRun::ChooseExitFromTray() const {
 bool ManagerRun::Alive() const { return pid_ && ProcessAlive(pid_); }
 
 bool ManagerRun::WaitForExit(int timeoutMs) const {
-    return WaitFor([&] { return !Alive(); }, timeoutMs, 100);
+    return WaitUntil([&] { return !Alive(); }, timeoutMs, 100);
 }
 
 int LogLineSeconds(const std::wstring& line) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 // The directory of the test executables (build/bin): the product and the fixtures.
 std::wstring BinDirectory();
@@ -36,8 +37,6 @@ private:
 
 void KillProcess(uint32_t pid);
 bool ProcessAlive(uint32_t pid);
-// Waits until cond holds or the time runs out, dispatching this thread's messages meanwhile.
-bool WaitFor(const std::function<bool()>& cond, int timeoutMs, int pollMs = 50);
 
 struct LogLine {
     std::wstring text;  // the whole line, label and time included

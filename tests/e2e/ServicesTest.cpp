@@ -15,7 +15,7 @@ TEST(Services, StartTogglesConsolesAndStop) {
     ManagerRun run(folder, Ini(mirai, velmo, false, L"https://cloud.example/"));
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(run.WaitForLog(SettingsApplied, 10000));
-    ASSERT_TRUE(WaitFor([&] { return run.Enabled(IdButtonStart); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return run.Enabled(IdButtonStart); }, 5000));
     // Valid paths, nothing running: only start and settings (the cloud button shows, disabled).
     ExpectEnabled(run, {true, false, false, false, false, true}, "before the start");
     EXPECT_TRUE(run.Visible(IdButtonCloud));
@@ -25,7 +25,7 @@ TEST(Services, StartTogglesConsolesAndStop) {
     run.Click(IdButtonStart);
     ULONGLONG sawWait = 0, sawVelmo = 0;
     bool lockedDuringWait = false;
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(WaitUntil(
         [&] {
             auto entries = ServiceEntries(run);
             if (!sawWait && entries.size() >= 4) {
@@ -57,32 +57,32 @@ TEST(Services, StartTogglesConsolesAndStop) {
     EXPECT_TRUE(ProcessAlive(velmoPid));
     EXPECT_TRUE(ConsoleHidden(miraiPid));
     EXPECT_TRUE(ConsoleHidden(velmoPid));
-    ASSERT_TRUE(WaitFor([&] { return Matches(run, {false, true, true, true, true, false}); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return Matches(run, {false, true, true, true, true, false}); }, 5000));
     EXPECT_EQ(run.Caption(IdButtonMirai), L"显示 Mirai");
     EXPECT_EQ(run.Caption(IdButtonVelmo), L"显示 Velmo");
-    WaitFor([] { return false; }, 1500);
+    WaitUntil([] { return false; }, 1500);
     EXPECT_EQ(ServiceEntries(run).size(), 7u) << "the second request wrote nothing";
 
     // The console button: hidden -> shown and in front -> hidden, the caption following.
     const HWND miraiConsole = ConsoleWindowOfProcess(miraiPid);
     ASSERT_NE(miraiConsole, nullptr);
     run.Click(IdButtonMirai);
-    EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(miraiConsole) != FALSE; }, 5000));
-    EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == miraiConsole; }, 5000));
-    EXPECT_TRUE(WaitFor([&] { return run.Caption(IdButtonMirai) == L"隐藏 Mirai"; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(miraiConsole) != FALSE; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == miraiConsole; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return run.Caption(IdButtonMirai) == L"隐藏 Mirai"; }, 5000));
     EXPECT_EQ(run.Caption(IdButtonVelmo), L"显示 Velmo");
     run.Click(IdButtonMirai);
-    EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(miraiConsole) == FALSE; }, 5000));
-    EXPECT_TRUE(WaitFor([&] { return run.Caption(IdButtonMirai) == L"显示 Mirai"; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(miraiConsole) == FALSE; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return run.Caption(IdButtonMirai) == L"显示 Mirai"; }, 5000));
 
     // Stop: Velmo (ignores Ctrl+C) is killed after 6000 ms, then Mirai answers and ends by itself.
     UniqueHandle watchMirai = svctest::OpenForWatching(miraiPid), watchVelmo = svctest::OpenForWatching(velmoPid);
     const uint64_t stopBegan = Now();
     run.Click(IdButtonStop);
-    ASSERT_TRUE(WaitFor([&] { return ServiceEntries(run).size() >= 11; }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(run).size() >= 11; }, 30000));
     const auto afterStop = ServiceEntries(run);
     EXPECT_EQ(std::vector<LogEntry>(afterStop.begin() + 7, afterStop.end()), StopLines);
-    ASSERT_TRUE(WaitFor([&] { return !ProcessAlive(miraiPid) && !ProcessAlive(velmoPid); }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return !ProcessAlive(miraiPid) && !ProcessAlive(velmoPid); }, 3000));
     EXPECT_GE(ExitTime(watchVelmo.get()) - stopBegan, 60000000u) << "Velmo had its 6000 ms";
     EXPECT_TRUE(HasEvent(EventsOf(velmo), L"ctrl-c ignored"));
     EXPECT_FALSE(HasEvent(EventsOf(velmo), L"exit 0"));
@@ -92,7 +92,7 @@ TEST(Services, StartTogglesConsolesAndStop) {
     EXPECT_GE(miraiEnded, 60000000u) << "after Velmo's stop";
     EXPECT_LT(miraiEnded, 100000000u) << "Mirai ended by itself, well before its own 6000 ms ran out";
     EXPECT_EQ(folder.Processes(), std::vector<uint32_t>{run.Pid()});
-    ASSERT_TRUE(WaitFor([&] { return Matches(run, {true, false, false, false, false, true}); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return Matches(run, {true, false, false, false, false, true}); }, 5000));
 }
 
 TEST(Services, MiraiFailingMeansNoWaitNoVelmoAndAStopOfNothing) {
@@ -101,10 +101,10 @@ TEST(Services, MiraiFailingMeansNoWaitNoVelmoAndAStopOfNothing) {
     const std::wstring velmo = Place(folder, L"svc_console.exe", L"velmo\\Velmo.exe");
     ManagerRun run(folder, Ini(mirai, velmo, false));
     ASSERT_TRUE(run.Started());
-    ASSERT_TRUE(WaitFor([&] { return run.Enabled(IdButtonStart); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return run.Enabled(IdButtonStart); }, 10000));
     run.Click(IdButtonStart);
-    ASSERT_TRUE(WaitFor([&] { return ServiceEntries(run).size() >= 7; }, 15000));
-    WaitFor([] { return false; }, 1000);
+    ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(run).size() >= 7; }, 15000));
+    WaitUntil([] { return false; }, 1000);
     const uint32_t miraiPid = svctest::PidOfEvent(EventsOf(mirai), L"start");
     ASSERT_NE(miraiPid, 0u);
     // The stop finds nothing alive: its four lines at once, levels 1, 2, 2, 1.
@@ -113,7 +113,7 @@ TEST(Services, MiraiFailingMeansNoWaitNoVelmoAndAStopOfNothing) {
     const auto lines = run.LogLines();
     EXPECT_LE(LogLineSeconds(lines.back()) - LogLineSeconds(lines[lines.size() - 7]), 3) << "no wait anywhere";
     EXPECT_TRUE(EventsOf(velmo).empty()) << "Velmo is never launched";
-    ASSERT_TRUE(WaitFor([&] { return Matches(run, {true, false, false, false, false, true}); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return Matches(run, {true, false, false, false, false, true}); }, 5000));
 }
 
 TEST(Services, VelmoFailingStopsMirai) {
@@ -122,9 +122,9 @@ TEST(Services, VelmoFailingStopsMirai) {
     const std::wstring velmo = Place(folder, L"svc_quick.exe", L"velmo\\Velmo.exe");
     ManagerRun run(folder, Ini(mirai, velmo, false));
     ASSERT_TRUE(run.Started());
-    ASSERT_TRUE(WaitFor([&] { return run.Enabled(IdButtonStart); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return run.Enabled(IdButtonStart); }, 10000));
     run.Click(IdButtonStart);
-    ASSERT_TRUE(WaitFor([&] { return ServiceEntries(run).size() >= 10; }, 40000));
+    ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(run).size() >= 10; }, 40000));
     const uint32_t miraiPid = svctest::PidOfEvent(EventsOf(mirai), L"start");
     const uint32_t velmoPid = svctest::PidOfEvent(EventsOf(velmo), L"start");
     EXPECT_EQ(ServiceEntries(run), Concat({{1, StartBegins},
@@ -135,9 +135,9 @@ TEST(Services, VelmoFailingStopsMirai) {
                                            IdLine(L"Velmo", velmoPid)},
                                           StopLines));
     EXPECT_TRUE(HasEvent(EventsOf(mirai), L"exit 0")) << "Mirai was stopped with the stop keys";
-    EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(miraiPid); }, 2000));
+    EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(miraiPid); }, 2000));
     EXPECT_EQ(folder.Processes(), std::vector<uint32_t>{run.Pid()});
-    ASSERT_TRUE(WaitFor([&] { return Matches(run, {true, false, false, false, false, true}); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return Matches(run, {true, false, false, false, false, true}); }, 5000));
 }
 
 TEST(Services, OneServiceDeadWhileRunningLeavesTheOthersButtons) {
@@ -146,24 +146,24 @@ TEST(Services, OneServiceDeadWhileRunningLeavesTheOthersButtons) {
     const std::wstring velmo = Place(folder, L"svc_console.exe", L"velmo\\Velmo.exe");
     ManagerRun run(folder, Ini(mirai, velmo, true, L"https://cloud.example/"));
     ASSERT_TRUE(run.Started());
-    ASSERT_TRUE(WaitFor([&] { return ServiceEntries(run).size() >= 7; }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(run).size() >= 7; }, 30000));
     const std::wstring velmoBehaviour = folder / L"velmo\\Velmo.behaviour";
     const std::wstring miraiBehaviour = folder / L"mirai\\Mirai.behaviour";
 
     // Velmo gone, and every restart of it ends at once: Mirai's controls stay usable.
     WriteTextFile(velmoBehaviour, "exit_after_ms=1\r\n");
     KillProcess(LatestStartPid(velmo));
-    ASSERT_TRUE(WaitFor([&] { return run.CountLog(L"～　Velmo 服务启动失败　～") >= 1; }, 8000));
-    EXPECT_TRUE(WaitFor([&] { return Matches(run, {false, true, true, true, false, false}); }, 3000))
+    ASSERT_TRUE(WaitUntil([&] { return run.CountLog(L"～　Velmo 服务启动失败　～") >= 1; }, 8000));
+    EXPECT_TRUE(WaitUntil([&] { return Matches(run, {false, true, true, true, false, false}); }, 3000))
         << "Mirai alive, Velmo dead";
 
     // Velmo back, Mirai gone for good.
     DeleteFileW(velmoBehaviour.c_str());
-    ASSERT_TRUE(WaitFor([&] { return run.CountLog(L"～　Velmo 服务启动完毕　～") >= 2; }, 8000));
+    ASSERT_TRUE(WaitUntil([&] { return run.CountLog(L"～　Velmo 服务启动完毕　～") >= 2; }, 8000));
     WriteTextFile(miraiBehaviour, "exit_after_ms=1\r\n");
     KillProcess(LatestStartPid(mirai));
-    ASSERT_TRUE(WaitFor([&] { return run.CountLog(L"～　Mirai 服务启动失败　～") >= 1; }, 8000));
-    EXPECT_TRUE(WaitFor([&] { return Matches(run, {false, true, true, false, true, false}); }, 3000))
+    ASSERT_TRUE(WaitUntil([&] { return run.CountLog(L"～　Mirai 服务启动失败　～") >= 1; }, 8000));
+    EXPECT_TRUE(WaitUntil([&] { return Matches(run, {false, true, true, false, true, false}); }, 3000))
         << "Mirai dead, Velmo alive";
 
     run.ChooseExitFromTray();
@@ -179,7 +179,7 @@ TEST(Services, AutoStartAtLaunchAndExitWithBothRunningLeaveNoProcess) {
     const std::wstring velmo = Place(folder, L"demo_velmo.exe", L"velmo\\Velmo.exe");
     ManagerRun run(folder, Ini(run_file, velmo, true));
     ASSERT_TRUE(run.Started());
-    ASSERT_TRUE(WaitFor([&] { return ServiceEntries(run).size() >= 7; }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(run).size() >= 7; }, 30000));
     auto entries = ServiceEntries(run);
     EXPECT_EQ(entries.front(), (LogEntry{1, StartBegins}));
     EXPECT_EQ(entries.back(), (LogEntry{1, StartDone}));
@@ -190,7 +190,7 @@ TEST(Services, AutoStartAtLaunchAndExitWithBothRunningLeaveNoProcess) {
     EXPECT_TRUE(ConsoleHidden(interpreter));
     EXPECT_FALSE(IsWindowVisible(run.Window())) << "auto-start hides the window";
     // The sequence's closing refresh unlocks the exit item too.
-    ASSERT_TRUE(WaitFor([&] { return run.Enabled(IdButtonStop); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return run.Enabled(IdButtonStop); }, 5000));
 
     const ULONGLONG began = GetTickCount64();
     run.ChooseExitFromTray();
@@ -206,10 +206,10 @@ TEST(Services, AutoStartWithAMissingRunFileLogsIdZero) {
     const std::wstring velmo = Place(folder, L"svc_console.exe", L"velmo\\Velmo.exe");
     ManagerRun run(folder, Ini(folder / L"mirai\\mcl.cmd", velmo, true));
     ASSERT_TRUE(run.Started());
-    ASSERT_TRUE(WaitFor([&] { return ServiceEntries(run).size() >= 7; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(run).size() >= 7; }, 15000));
     EXPECT_EQ(ServiceEntries(run),
               Concat({{1, StartBegins}, Outcome(L"Mirai", false), IdLine(L"Mirai", 0)}, StopLines));
     EXPECT_TRUE(EventsOf(velmo).empty());
     // Invalid paths: every action button but settings stays disabled.
-    ASSERT_TRUE(WaitFor([&] { return Matches(run, {false, false, false, false, false, true}); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return Matches(run, {false, false, false, false, false, true}); }, 5000));
 }

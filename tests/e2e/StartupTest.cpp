@@ -45,13 +45,13 @@ TEST(Startup, CloseHidesTheWindowTheTrayBringsItBackAndExitEndsTheProcess) {
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(run.WaitForLog(L"软件设置已更新", 10000));
     PostMessageW(run.Window(), WM_CLOSE, 0, 0);
-    EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(run.Window()); }, 5000));
-    WaitFor([] { return false; }, 500);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(run.Window()); }, 5000));
+    WaitUntil([] { return false; }, 500);
     EXPECT_TRUE(run.Alive());
     EXPECT_TRUE(IsWindow(run.Window()));
 
     run.TrayMessage(WM_LBUTTONDBLCLK);
-    EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(run.Window()) != FALSE; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(run.Window()) != FALSE; }, 5000));
 
     run.ChooseExitFromTray();
     EXPECT_TRUE(run.WaitForExit(10000));
@@ -63,7 +63,7 @@ TEST(Startup, ASecondStartHandsOverToTheRunningManager) {
     ASSERT_TRUE(first.Started());
     ASSERT_TRUE(first.WaitForLog(L"软件设置已更新", 10000));
     PostMessageW(first.Window(), WM_CLOSE, 0, 0);
-    ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(first.Window()); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(first.Window()); }, 5000));
 
     STARTUPINFOW si{sizeof si};
     PROCESS_INFORMATION pi{};
@@ -71,7 +71,7 @@ TEST(Startup, ASecondStartHandsOverToTheRunningManager) {
     ASSERT_TRUE(CreateProcessW(exe.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
     UniqueHandle process(pi.hProcess), thread(pi.hThread);
     EXPECT_EQ(WaitForSingleObject(process.get(), 10000), WAIT_OBJECT_0) << "the second start ends by itself";
-    EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(first.Window()) != FALSE; }, 5000)) << "and shows the first";
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(first.Window()) != FALSE; }, 5000)) << "and shows the first";
     EXPECT_EQ(folder.Processes(), std::vector<uint32_t>{first.Pid()});
 
     // Another installation directory is another manager.
@@ -86,7 +86,7 @@ TEST(Startup, AutoStartWithoutRunFilesHidesTheWindowAndLogsTheFailedStart) {
     ManagerRun run(folder, "[VelmoBotRun]\r\nMiraiPath=\r\nVelmoPath=\r\nCloudUrl=\r\nAutoVelmo=1\r\n");
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(run.WaitForLog(L"软件设置已更新", 10000));
-    EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(run.Window()); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(run.Window()); }, 5000));
     // The start runs whatever the paths hold; the launch fails and the stop sequence follows.
     ASSERT_TRUE(run.WaitForLog(L"～★　后台服务停止完成　★～", 10000));
     EXPECT_EQ(run.CountLog(L"～　Mirai 服务启动失败　～"), 1);

@@ -44,12 +44,12 @@ struct Installation {
     ::testing::AssertionResult StartAll(std::unique_ptr<ManagerRun>& run) const {
         run = std::make_unique<ManagerRun>(folder, Ini(mirai, velmo, true));
         if (!run->Started()) return ::testing::AssertionFailure() << "no main window";
-        if (!WaitFor([&] { return ServiceEntries(*run).size() >= 7; }, 30000))
+        if (!WaitUntil([&] { return ServiceEntries(*run).size() >= 7; }, 30000))
             return ::testing::AssertionFailure() << "the start did not end";
         if (!(ServiceEntries(*run).back() == LogEntry{1, StartDone}))
             return ::testing::AssertionFailure() << "the start failed";
         // The closing refresh unlocks the controls and the exit item.
-        if (!WaitFor([&] { return Matches(*run, {false, true, false, true, true, false}); }, 5000))
+        if (!WaitUntil([&] { return Matches(*run, {false, true, false, true, true, false}); }, 5000))
             return ::testing::AssertionFailure() << "the controls did not follow the start";
         return ::testing::AssertionSuccess();
     }
@@ -74,7 +74,7 @@ TEST(WatchdogRun, KilledServicesAreRestartedAndAnExitDuringARestartLeavesNothing
     KillProcess(firstMirai);
     bool sawDisabled = false;
     ULONGLONG noticed = 0;
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(WaitUntil(
         [&] {
             if (!run->Enabled(IdButtonMirai)) sawDisabled = true;
             if (!noticed && run->CountLog(RestartNotice(L"Mirai").Text) > 0) noticed = GetTickCount64();
@@ -89,7 +89,7 @@ TEST(WatchdogRun, KilledServicesAreRestartedAndAnExitDuringARestartLeavesNothing
     EXPECT_LE(noticed - killed, (ULONGLONG)Period + 1000) << "the next tick notices";
     EXPECT_LE(restarted, (ULONGLONG)(Period + Launch + 2000));
     EXPECT_TRUE(sawDisabled) << "the dead service's console button is disabled during the restart";
-    EXPECT_TRUE(WaitFor([&] { return Matches(*run, {false, true, false, true, true, false}); }, 3000))
+    EXPECT_TRUE(WaitUntil([&] { return Matches(*run, {false, true, false, true, true, false}); }, 3000))
         << "and enabled again by the refresh after it";
     EXPECT_TRUE(ProcessAlive(secondMirai));
     EXPECT_TRUE(ConsoleHidden(secondMirai));
@@ -99,7 +99,7 @@ TEST(WatchdogRun, KilledServicesAreRestartedAndAnExitDuringARestartLeavesNothing
     const uint32_t firstVelmo = LatestStartPid(site.velmo);
     KillProcess(secondMirai);
     KillProcess(firstVelmo);
-    ASSERT_TRUE(WaitFor([&] { return ServiceEntries(*run).size() >= seen + 6; }, Period + 2 * Launch + 5000));
+    ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(*run).size() >= seen + 6; }, Period + 2 * Launch + 5000));
     const uint32_t thirdMirai = LatestStartPid(site.mirai), secondVelmo = LatestStartPid(site.velmo);
     EXPECT_EQ(From(*run, seen), (std::vector<LogEntry>{RestartNotice(L"Mirai"), Outcome(L"Mirai", true),
                                                        IdLine(L"Mirai", thirdMirai), RestartNotice(L"Velmo"),
@@ -108,13 +108,13 @@ TEST(WatchdogRun, KilledServicesAreRestartedAndAnExitDuringARestartLeavesNothing
     const auto velmoNotices = LinesWith(*run, RestartNotice(L"Velmo").Text);
     ASSERT_EQ(velmoNotices.size(), 1u);
     EXPECT_LE(LogLineSeconds(velmoNotices[0]) - LogLineSeconds(miraiNotices.back()), 3) << "no 9000 ms wait";
-    EXPECT_TRUE(WaitFor([&] { return Matches(*run, {false, true, false, true, true, false}); }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return Matches(*run, {false, true, false, true, true, false}); }, 3000));
 
     // The exit while a tick is relaunching Mirai: the relaunch ends, nothing more is launched, the
     // exit stops both services and the manager ends, leaving no process behind.
     const size_t notices = miraiNotices.size();
     KillProcess(thirdMirai);
-    ASSERT_TRUE(WaitFor([&] { return run->CountLog(RestartNotice(L"Mirai").Text) > (int)notices; }, Period + 2000,
+    ASSERT_TRUE(WaitUntil([&] { return run->CountLog(RestartNotice(L"Mirai").Text) > (int)notices; }, Period + 2000,
                         10));
     const ULONGLONG exitChosen = GetTickCount64();
     run->ChooseExitFromTray();
@@ -137,7 +137,7 @@ TEST(WatchdogRun, ARunFileThatNeverComesBackReachesTheLimitAndStopsEverything) {
     // Mirai ends: every restart from now on fails at once.
     ASSERT_TRUE(MoveFileW(site.mirai.c_str(), (site.mirai + L".gone").c_str()));
     KillProcess(LatestStartPid(site.mirai));
-    ASSERT_TRUE(WaitFor([&] { return run->CountLog(StopLines.back().Text) >= 1; }, 12 * Period + Grace + 8000, 100));
+    ASSERT_TRUE(WaitUntil([&] { return run->CountLog(StopLines.back().Text) >= 1; }, 12 * Period + Grace + 8000, 100));
 
     std::vector<LogEntry> expected;
     for (int attempt = 0; attempt <= RestartLimit; ++attempt)
@@ -157,9 +157,9 @@ TEST(WatchdogRun, ARunFileThatNeverComesBackReachesTheLimitAndStopsEverything) {
     EXPECT_GE(last, 1);
     EXPECT_LE(last, 5);
 
-    EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(velmo); }, 3000)) << "the stop ended Velmo";
+    EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(velmo); }, 3000)) << "the stop ended Velmo";
     EXPECT_TRUE(HasEvent(EventsOf(site.velmo), L"exit 0"));
-    EXPECT_TRUE(WaitFor([&] { return Matches(*run, {true, false, false, false, false, true}); }, 3000))
+    EXPECT_TRUE(WaitUntil([&] { return Matches(*run, {true, false, false, false, false, true}); }, 3000))
         << "nothing runs: start and settings";
     EXPECT_EQ(site.folder.Processes(), std::vector<uint32_t>{run->Pid()});
     run->ChooseExitFromTray();
@@ -172,8 +172,8 @@ TEST(WatchdogRun, AfterTheStopButtonNothingIsRestarted) {
     ASSERT_TRUE(site.StartAll(run));
     run->Click(IdButtonStop);
     // Velmo goes first and Mirai runs on for another grace period: ticks would see Velmo dead.
-    ASSERT_TRUE(WaitFor([&] { return ServiceEntries(*run).size() >= 11; }, 2 * Grace + 5000));
-    WaitFor([] { return false; }, Period + 500);
+    ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(*run).size() >= 11; }, 2 * Grace + 5000));
+    WaitUntil([] { return false; }, Period + 500);
     EXPECT_EQ(From(*run, 7), StopLines) << "nothing restarted during or after the stop";
     EXPECT_EQ(svctest::CountEvents(EventsOf(site.mirai), L"start"), 1u);
     EXPECT_EQ(svctest::CountEvents(EventsOf(site.velmo), L"start"), 1u);

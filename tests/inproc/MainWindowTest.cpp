@@ -15,6 +15,7 @@
 #include "log/Log.h"
 #include "services/ServiceState.h"
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 #include "support/WindowWalk.h"
 #include "ui/Form.h"
 #include "ui/PopupMenu.h"
@@ -24,27 +25,7 @@ namespace {
 
 constexpr UINT WM_TRAY = WM_APP + 1;
 
-void Pump(int ms) {
-    ULONGLONG end = GetTickCount64() + ms;
-    while (GetTickCount64() < end) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) continue;  // the main window's end; tests go on
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(10);
-    }
-}
-
-bool PumpUntil(const std::function<bool()>& cond, int timeoutMs) {
-    ULONGLONG end = GetTickCount64() + timeoutMs;
-    while (!cond()) {
-        if (GetTickCount64() > end) return false;
-        Pump(20);
-    }
-    return true;
-}
+void Pump(int ms) { PumpingWait(ms); }
 
 std::wstring WindowText(HWND w) {
     wchar_t text[1024] = L"";
@@ -128,7 +109,7 @@ protected:
         ASSERT_TRUE(CreateMainWindow());
         hwnd = MainWindowHandle();
         // The start-up worker's pass over the controls ends with the settings line.
-        ASSERT_TRUE(PumpUntil([] { return WindowText(LogBox()).find(L"软件设置已更新") != std::wstring::npos; }, 10000));
+        ASSERT_TRUE(WaitUntil([] { return WindowText(LogBox()).find(L"软件设置已更新") != std::wstring::npos; }, 10000));
     }
     void TearDown() override {
         if (IsWindow(hwnd)) ExitProgram();
@@ -257,7 +238,7 @@ TEST_F(MainWindowTest, CloseHidesWithABalloonAndDoubleClickShowsAgain) {
     EXPECT_EQ(LastBalloon().title, L"Velmo-Bot 后台服务管理");
     EXPECT_EQ(LastBalloon().iconKind, 1);
     EXPECT_EQ(LastBalloon().timeoutMs, 2000u);
-    EXPECT_TRUE(PumpUntil(ShellShowsABalloon, 3000));
+    EXPECT_TRUE(WaitUntil(ShellShowsABalloon, 3000));
     SendMessageW(hwnd, WM_TRAY, 1, WM_LBUTTONDBLCLK);
     EXPECT_TRUE(IsWindowVisible(hwnd));
     // A double-click on a visible window changes nothing.

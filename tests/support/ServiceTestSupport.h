@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/WaitUntil.h"
 #include "base/UniqueHandle.h"
 #include "log/Log.h"
 #include "services/ProcessTree.h"
@@ -62,16 +63,6 @@ inline std::wstring ReadFileText(const std::wstring& path) {
     DWORD got = 0;
     while (ReadFile(f.get(), buf, sizeof buf, &got, nullptr) && got > 0) bytes.append(buf, got);
     return Wide(bytes);
-}
-
-// Waits until cond holds or timeoutMs has passed, dispatching this thread's messages meanwhile.
-inline bool WaitUntil(const std::function<bool()>& cond, int timeoutMs) {
-    const ULONGLONG deadline = GetTickCount64() + (ULONGLONG)timeoutMs;
-    for (;;) {
-        if (cond()) return true;
-        if (GetTickCount64() >= deadline) return false;
-        PumpingWait(20);
-    }
 }
 
 // Waits for a process handle to be signalled, dispatching messages meanwhile.
