@@ -55,7 +55,16 @@ ShownMenu CaptureMenu(const std::function<void()>& trigger, bool chooseLast = fa
 }
 
 void CALLBACK LookAtOpenMenu(HWND, UINT, UINT_PTR, DWORD) {
-    HWND menuWindow = FindWindowW(L"#32768", nullptr);
+    // Other test programs may have menus open at the same moment: only this process's counts.
+    HWND menuWindow = nullptr;
+    ForEachTopLevelWindow([&](HWND w) {
+        wchar_t cls[16] = L"";
+        GetClassNameW(w, cls, 16);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (wcscmp(cls, L"#32768") == 0 && pid == GetCurrentProcessId() && IsWindowVisible(w)) menuWindow = w;
+        return menuWindow == nullptr;
+    });
     if (!menuWindow || !IsWindowVisible(menuWindow) || !shown.items.empty()) return;
     auto menu = reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
     for (int i = 0; i < GetMenuItemCount(menu); ++i) {
