@@ -10,8 +10,9 @@ velmo_pick_arch
 build="$root/build/tests-$VELMO_ARCH"
 velmo_build "$build" -DVELMO_BUILD_TESTS=ON
 
-if [ "$VELMO_ARCH" != i686 ]; then
+if [ "$VELMO_ARCH" != i686 ] && [ -z "${VELMO_SKIP_I686:-}" ]; then
   # The product is 32-bit: everything must still build for it even where only 64-bit runs.
+  # VELMO_SKIP_I686=1 leaves it out while iterating on a few tests.
   echo "test: building the 32-bit form as well (build/product-i686)"
   VELMO_ARCH=i686 velmo_build "$root/build/product-i686" -DVELMO_BUILD_TESTS=ON >/dev/null
 fi

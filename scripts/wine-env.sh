@@ -55,13 +55,6 @@ velmo_down() {
     kill "$(tr -d ' ' < "/tmp/.X$velmo_xvfb_display-lock")" >/dev/null 2>&1 || true
   fi
   velmo_xvfb_display=
-
-# Runs a command detached, with no descriptor of ours: a server or a desktop process that
-# held a pipe of the caller open would make whatever reads that pipe wait forever.
-velmo_detached() {
-  setsid perl -e 'use POSIX (); POSIX::close($_) for 3 .. 1023; exec @ARGV or exit 127' "$@" \
-    </dev/null >/dev/null 2>&1
-}
 }
 
 # velmo_display virtual|user: a private Xvfb unless "user" is asked and a display exists.
