@@ -21,6 +21,7 @@
 #include "inproc/UiScript.h"
 #include "services/ServiceState.h"
 #include "services/Services.h"
+#include "support/ServiceTestSupport.h"
 #include "support/TempDir.h"
 #include "ui/DropTarget.h"
 #include "ui/Form.h"
@@ -705,26 +706,17 @@ TEST_F(SettingsWindowTest, SettingsButtonOpensTheWindowModalToTheMainWindow) {
 // ---- opening ----
 
 TEST_F(SettingsWindowTest, OpensNothingWhileAServiceIsAlive) {
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring child = self;
-    child = child.substr(0, child.find_last_of(L'\\')) + L"\\idle_console.exe";
-    STARTUPINFOW si{sizeof si};
-    PROCESS_INFORMATION pi{};
-    std::wstring command = L"\"" + child + L"\"";
-    ASSERT_TRUE(CreateProcessW(child.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                               nullptr, &si, &pi));
-    UniqueHandle process(pi.hProcess), thread(pi.hThread);
-    struct Ender {
-        HANDLE h;
-        ~Ender() { TerminateProcess(h, 0); }
-    } ender{process.get()};
-    ASSERT_TRUE(IsProcessAlive(pi.dwProcessId)) << "the child runs";
+    // The folder ends the fixture and its console host, which would otherwise hold the test
+    // runner's output pipe open.
+    svctest::FixtureFolder folder;
+    svctest::StartedProcess child = svctest::StartProcess(folder.Add(L"svc_console.exe"));
+    ASSERT_NE(child.Pid, 0u);
+    ASSERT_TRUE(IsProcessAlive(child.Pid)) << "the child runs";
 
     for (int service : {MiraiService, VelmoService}) {
         SCOPED_TRACE(ServiceName(service));
         ResetServiceState();
-        Slot(service).ProcessId = pi.dwProcessId;
+        Slot(service).ProcessId = child.Pid;
         // In memory an address; the flag says none: only ApplySettings would set it.
         AppConfig c;
         c.CloudUrl = L"http://a/";
