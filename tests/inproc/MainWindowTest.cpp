@@ -117,8 +117,9 @@ protected:
         SetRunDirectoryForTests(dir.Path());
         ASSERT_TRUE(CreateMainWindow());
         hwnd = MainWindowHandle();
-        // The start-up worker's pass over the controls ends with the settings line.
-        ASSERT_TRUE(WaitUntil([] { return WindowText(LogBox()).find(L"软件设置已更新") != std::wstring::npos; }, 10000));
+        // The start-up worker's pass over the controls ends with the settings line and, no run
+        // file being set, the line asking for the Velmo one.
+        ASSERT_TRUE(WaitUntil([] { return WindowText(LogBox()).find(L"中选择 Velmo 运行文件") != std::wstring::npos; }, 10000));
     }
     void TearDown() override {
         if (IsWindow(hwnd)) ExitProgram();
