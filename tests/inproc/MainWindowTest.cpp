@@ -14,6 +14,8 @@
 #include "config/AppConfig.h"
 #include "log/Log.h"
 #include "services/ServiceState.h"
+#include "services/ServiceTimings.h"
+#include "support/ServiceTestSupport.h"
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
 #include "support/WindowWalk.h"
@@ -107,6 +109,47 @@ bool ShellShowsABalloon() {
         return !found;
     });
     return found;
+}
+
+// A key as the keyboard delivers it to the focused control, through the program's own loop.
+void PressKey(WPARAM key) {
+    HWND focus = GetFocus();
+    MSG down{focus, WM_KEYDOWN, key, 1}, up{focus, WM_KEYUP, key, (LPARAM)0xC0000001};
+    DispatchUiMessage(down);
+    DispatchUiMessage(up);
+}
+
+// The same with Ctrl held down.
+void PressCtrlKey(WPARAM key) {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    PressKey(key);
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+}
+
+// Where the keyboard focus of the window is. Tests run side by side and another one's window
+// may take the activation: the window is then activated again, which gives the focus back to
+// where it was.
+HWND FocusIn(HWND window) {
+    HWND focus = nullptr;
+    WaitUntil(
+        [&] {
+            if (GetActiveWindow() != window) {
+                SetForegroundWindow(window);
+                return false;
+            }
+            focus = GetFocus();
+            return true;
+        },
+        5000);
+    return focus;
+}
+
+bool UsableControlOf(HWND window, HWND control) {
+    return control && GetParent(control) == window && IsWindowEnabled(control) && IsWindowVisible(control);
 }
 
 class MainWindowTest : public testing::Test {
@@ -321,4 +364,54 @@ TEST_F(MainWindowTest, ACloudAddressThatIsNoWebAddressIsNotOpened) {
     EXPECT_NE(text.find(L"[警告]"), std::wstring::npos);
     EXPECT_NE(text.find(L"云管理地址不是 http:// 或 https:// 网址，未打开"), std::wstring::npos);
     EXPECT_EQ(logLines(), before + 1);
+}
+
+TEST_F(MainWindowTest, KeyboardStartAndStopLeaveTheFocusOnAUsableControl) {
+    svctest::FixtureFolder folder;
+    SetServiceTimings({900, 1500, 10, 2000, 3000});
+    struct Restore {
+        ~Restore() { SetServiceTimings({}); }
+    } restore;
+    AppConfig c;
+    c.MiraiPath = folder.Add(L"svc_console.exe", L"Mirai.exe");
+    c.VelmoPath = folder.Add(L"svc_console.exe", L"Velmo.exe");
+    SetCurrentConfig(c);
+    ApplySettings();
+    HWND start = Item(IdButtonStart), stop = Item(IdButtonStop);
+    ASSERT_TRUE(IsWindowEnabled(start));
+
+    // Enter on the focused 启动 starts, as Space would; the start disables the button.
+    ASSERT_TRUE(WaitUntil([&] { return SetFocus(start), FocusIn(hwnd) == start; }, 5000));
+    PressKey(VK_RETURN);
+    ASSERT_TRUE(WaitUntil([&] { return ServicesRunning == 1 && IsWindowEnabled(stop); }, 20000)) << "started";
+    HWND focus = FocusIn(hwnd);
+    EXPECT_TRUE(UsableControlOf(hwnd, focus)) << "focus after 启动: " << focus;
+
+    ASSERT_TRUE(WaitUntil([&] { return SetFocus(stop), FocusIn(hwnd) == stop; }, 5000));
+    PressKey(VK_SPACE);
+    ASSERT_TRUE(WaitUntil([&] { return ServicesRunning == 0 && IsWindowEnabled(start); }, 20000)) << "stopped";
+    focus = FocusIn(hwnd);
+    EXPECT_TRUE(UsableControlOf(hwnd, focus)) << "focus after 停止: " << focus;
+}
+
+TEST_F(MainWindowTest, TabReachesTheLogBoxWhereCtrlAAndCtrlCCopyEverything) {
+    HWND settings = Item(IdButtonSettings), box = Item(IdLogBox);
+    ASSERT_TRUE(WaitUntil([&] { return SetFocus(settings), FocusIn(hwnd) == settings; }, 5000));
+    // Every other button is disabled now: the log box is the next stop, and Tab leaves it again.
+    PressKey(VK_TAB);
+    ASSERT_EQ(FocusIn(hwnd), box);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    PressCtrlKey('A');
+    PressCtrlKey('C');
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    std::wstring copied = data ? static_cast<const wchar_t*>(GlobalLock(data)) : L"";
+    if (data) GlobalUnlock(data);
+    CloseClipboard();
+    EXPECT_NE(copied.find(L"欢迎使用"), std::wstring::npos) << "the first line";
+    EXPECT_NE(copied.find(L"软件设置已更新"), std::wstring::npos) << "the last line";
+    PressKey(VK_TAB);
+    EXPECT_EQ(FocusIn(hwnd), settings);
 }
