@@ -163,7 +163,9 @@ bool ValidateSettings() {
     };
     if (!FileExists(trimmed(kMirai))) return fail(kMirai, L"不存在 Mirai mcl 运行文件");
     if (!FileExists(trimmed(kVelmo))) return fail(kVelmo, L"不存在 Velmo 运行文件");
-    if (LowerCase(trimmed(kWeb).substr(0, 4)) != L"http") return fail(kWeb, L"云管理地址必须是格式正确的网址");
+    // The address is optional: empty (or blanks only, trimmed away) is stored as no address.
+    std::wstring web = trimmed(kWeb);
+    if (!web.empty() && LowerCase(web.substr(0, 4)) != L"http") return fail(kWeb, L"云管理地址必须是格式正确的网址");
     return true;
 }
 

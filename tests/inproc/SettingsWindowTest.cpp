@@ -443,8 +443,9 @@ const ValidationCase kValidation[] = {
     {"JustTheFourLetters", L"{M}", L"{V}", L"hTtP", nullptr, L"{M}", L"{V}", L"hTtP"},
     {"FtpAddress", L"{M}", L"{V}", L"ftp://example.com/", kBadAddress, L"{M}", L"{V}", L"ftp://example.com/"},
     {"FewerThanFourCharacters", L"{M}", L"{V}", L" htt ", kBadAddress, L"{M}", L"{V}", L"htt"},
-    {"EmptyAddressRefused", L"{M}", L"{V}", L"", kBadAddress, L"{M}", L"{V}", L""},
-    {"BlankAddressRefused", L"{M}", L"{V}", L"    ", kBadAddress, L"{M}", L"{V}", L""},
+    // The address is optional: none at all, or blanks only, is saved as none.
+    {"EmptyAddressSaved", L"{M}", L"{V}", L"", nullptr, L"{M}", L"{V}", L""},
+    {"BlankAddressTrimmedToNoneAndSaved", L"{M}", L"{V}", L"    ", nullptr, L"{M}", L"{V}", L""},
     {"AddressNotAtTheStart", L"{M}", L"{V}", L"www.http.cn", kBadAddress, L"{M}", L"{V}", L"www.http.cn"},
 };
 
@@ -486,7 +487,7 @@ TEST_P(ValidationTest, SaveChecksInOrder) {
         ExpectConfig(miraiAfter, velmoAfter, webAfter, false);
         EXPECT_EQ(Slot(MiraiService).PathValid, 1);
         EXPECT_EQ(Slot(VelmoService).PathValid, 1);
-        EXPECT_EQ(CloudSet, 1);
+        EXPECT_EQ(CloudSet, webAfter.empty() ? 0 : 1);
     }
 }
 
