@@ -152,6 +152,22 @@ bool UsableControlOf(HWND window, HWND control) {
     return control && GetParent(control) == window && IsWindowEnabled(control) && IsWindowVisible(control);
 }
 
+bool EmptyTheClipboard() {
+    if (!OpenClipboard(nullptr)) return false;
+    EmptyClipboard();
+    CloseClipboard();
+    return true;
+}
+
+std::wstring ClipboardText() {
+    if (!OpenClipboard(nullptr)) return L"";
+    HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    std::wstring text = data ? static_cast<const wchar_t*>(GlobalLock(data)) : L"";
+    if (data) GlobalUnlock(data);
+    CloseClipboard();
+    return text;
+}
+
 class MainWindowTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -258,15 +274,9 @@ TEST_F(MainWindowTest, CopyPutsExactlyTheSelectionOnTheClipboard) {
     wchar_t expected[16] = L"";
     TEXTRANGEW range{{2, 6}, expected};
     SendMessageW(box, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    CloseClipboard();
+    ASSERT_TRUE(EmptyTheClipboard());
     MainMenu().Find(L"复制")->onSelect();
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    HANDLE data = GetClipboardData(CF_UNICODETEXT);
-    std::wstring copied = data ? static_cast<const wchar_t*>(GlobalLock(data)) : L"";
-    if (data) GlobalUnlock(data);
-    CloseClipboard();
+    std::wstring copied = ClipboardText();
     EXPECT_EQ(copied, expected);
     EXPECT_EQ(copied.size(), 4u);
 }
@@ -400,18 +410,12 @@ TEST_F(MainWindowTest, TabReachesTheLogBoxWhereCtrlAAndCtrlCCopyEverything) {
     // Every other button is disabled now: the log box is the next stop, and Tab leaves it again.
     PressKey(VK_TAB);
     ASSERT_EQ(FocusIn(hwnd), box);
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    CloseClipboard();
+    ASSERT_TRUE(EmptyTheClipboard());
     PressCtrlKey('A');
     PressCtrlKey('C');
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    HANDLE data = GetClipboardData(CF_UNICODETEXT);
-    std::wstring copied = data ? static_cast<const wchar_t*>(GlobalLock(data)) : L"";
-    if (data) GlobalUnlock(data);
-    CloseClipboard();
+    std::wstring copied = ClipboardText();
     EXPECT_NE(copied.find(L"欢迎使用"), std::wstring::npos) << "the first line";
-    EXPECT_NE(copied.find(L"软件设置已更新"), std::wstring::npos) << "the last line";
+    EXPECT_NE(copied.find(L"中选择 Velmo 运行文件"), std::wstring::npos) << "the last line";
     PressKey(VK_TAB);
     EXPECT_EQ(FocusIn(hwnd), settings);
 }
