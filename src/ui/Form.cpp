@@ -446,7 +446,10 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_ACTIVATE:
         // As a dialog does: back to the control that had the focus, or the next usable one.
-        if (LOWORD(wp) != WA_INACTIVE && !HIWORD(wp)) {
+        if (LOWORD(wp) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus && IsChild(hwnd_, focus)) lastFocus_ = focus;
+        } else if (!HIWORD(wp)) {
             RestoreFocus();
             return 0;
         }
