@@ -45,12 +45,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (!CreateMainWindow()) return 1;
 
     MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        HWND main = MainWindowHandle();
-        if (main && IsDialogMessageW(main, &msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchUiMessage(msg);
     ShutdownUiThread();
     OleUninitialize();
     return 0;

@@ -288,3 +288,10 @@ void OpenCloudPage() {
     }
     ShellExecuteW(nullptr, L"open", address.c_str(), L"", L"", SW_SHOWNORMAL);
 }
+
+void DispatchUiMessage(MSG& msg) {
+    HWND main = MainWindowHandle();
+    if (main && IsDialogMessageW(main, &msg)) return;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+}

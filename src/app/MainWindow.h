@@ -36,6 +36,10 @@ std::wstring MainWindowClassName();
 // Posted by a second start: show the window and bring it to the front.
 UINT ActivateMessage();
 
+// One message of the UI thread's loop: the main window's keyboard navigation (Tab, Enter,
+// Escape) first, else translated and dispatched.
+void DispatchUiMessage(MSG& msg);
+
 void RemoveTrayIcon();
 // Runs the exit path and destroys the main window (the tray menu's "退出后台管理").
 void ExitProgram();

@@ -114,6 +114,9 @@ void ApplySettings() {
     CloudSet = c.CloudUrl.empty() ? 0 : 1;
     RefreshControls();
     AppendLog(L"～★　软件设置已更新　★～", LogSuccess);
+    // A grey 启动 says nothing by itself: name what is still to be chosen.
+    if (!Slot(MiraiService).PathValid) AppendLog(L"～　请在 设置 中选择 Mirai mcl 运行文件　～", LogInfo);
+    if (!Slot(VelmoService).PathValid) AppendLog(L"～　请在 设置 中选择 Velmo 运行文件　～", LogInfo);
 }
 
 void SetRunDirectoryForTests(const std::wstring& directory) { runDirectoryOverride = directory; }

@@ -149,8 +149,10 @@ void UpdateAutoStartCaption() {
 bool ValidateSettings() {
     Form* f = SettingsForm();
     if (!f) return false;
-    auto fail = [f](const wchar_t* text) {
+    // After the message the user goes on in the field that failed.
+    auto fail = [f](const wchar_t* field, const wchar_t* text) {
         MessageBoxW(f->Handle(), text, L"保存失败", MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
+        SetFocus((*f)[field].Handle());
         return false;
     };
     // Each field is trimmed in place and read back before it is checked.
@@ -159,9 +161,11 @@ bool ValidateSettings() {
         box.SetText(TrimBlanks(box.Text()));
         return box.Text();
     };
-    if (!FileExists(trimmed(kMirai))) return fail(L"不存在 Mirai mcl 运行文件");
-    if (!FileExists(trimmed(kVelmo))) return fail(L"不存在 Velmo 运行文件");
-    if (LowerCase(trimmed(kWeb).substr(0, 4)) != L"http") return fail(L"云管理地址必须是格式正确的网址");
+    if (!FileExists(trimmed(kMirai))) return fail(kMirai, L"不存在 Mirai mcl 运行文件");
+    if (!FileExists(trimmed(kVelmo))) return fail(kVelmo, L"不存在 Velmo 运行文件");
+    // The address is optional: empty (or blanks only, trimmed away) is stored as no address.
+    std::wstring web = trimmed(kWeb);
+    if (!web.empty() && LowerCase(web.substr(0, 4)) != L"http") return fail(kWeb, L"云管理地址必须是格式正确的网址");
     return true;
 }
 

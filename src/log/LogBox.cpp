@@ -12,6 +12,14 @@ LRESULT CALLBACK LogBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     // The client area covers the whole control: no border or scroll bar is drawn, while the
     // box still scrolls by wheel, keys and EM_LINESCROLL.
     if (msg == WM_NCCALCSIZE) return 1;
+    if (msg == WM_GETDLGCODE && previous) {
+        // Read-only, the box has no use for Tab: it goes on to the next control.
+        LRESULT code = CallWindowProcW(previous, hwnd, msg, wp, lp) & ~DLGC_WANTTAB;
+        auto* key = reinterpret_cast<const MSG*>(lp);
+        if (key && (key->message == WM_KEYDOWN || key->message == WM_CHAR) && key->wParam == VK_TAB)
+            code &= ~(DLGC_WANTMESSAGE | DLGC_WANTALLKEYS);
+        return code;
+    }
     if (msg == WM_NCDESTROY) RemovePropW(hwnd, kPreviousProcProp);
     if (!previous) return DefWindowProcW(hwnd, msg, wp, lp);
     return CallWindowProcW(previous, hwnd, msg, wp, lp);

@@ -30,6 +30,17 @@ COLORREF Blend(COLORREF a, COLORREF b) {
     return RGB((GetRValue(a) + GetRValue(b)) / 2, (GetGValue(a) + GetGValue(b)) / 2, (GetBValue(a) + GetBValue(b)) / 2);
 }
 
+// Posted when the control holding the focus was disabled or hidden: the whole change (a pass
+// over the controls) is done by the time it arrives.
+UINT FocusLeftMessage() {
+    static UINT message = RegisterWindowMessageW(L"VelmoBotRun.FocusLeft");
+    return message;
+}
+
+bool Usable(HWND control) {
+    return (GetWindowLongW(control, GWL_STYLE) & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE;
+}
+
 BOOL CALLBACK CollectEnabledWindow(HWND w, LPARAM list) {
     if (IsWindowVisible(w) && IsWindowEnabled(w)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(w);
     return TRUE;
@@ -66,7 +77,7 @@ void Control::Create(HWND parent, UINT dpi) {
     case ControlKind::RichEdit:
         EnsureRichEditLoaded();
         cls = MSFTEDIT_CLASS;
-        style |= ES_MULTILINE | ES_READONLY | WS_VSCROLL;
+        style |= ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_TABSTOP;
         break;
     }
     hwnd_ = CreateWindowExW(exStyle, cls, design_.caption, style, 0, 0, 0, 0, parent,
@@ -115,13 +126,19 @@ void Control::SetCaption(const std::wstring& caption) {
 bool Control::Visible() const { return (GetWindowLongW(hwnd_, GWL_STYLE) & WS_VISIBLE) != 0; }
 
 void Control::SetVisible(bool visible) {
-    if (Visible() != visible) ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
+    if (Visible() == visible) return;
+    bool hadFocus = GetFocus() == hwnd_;
+    ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
+    if (hadFocus && !visible) form_->FocusLeft();
 }
 
 bool Control::Disabled() const { return !IsWindowEnabled(hwnd_); }
 
 void Control::SetDisabled(bool disabled) {
-    if (Disabled() != disabled) EnableWindow(hwnd_, disabled ? FALSE : TRUE);
+    if (Disabled() == disabled) return;
+    bool hadFocus = GetFocus() == hwnd_;
+    EnableWindow(hwnd_, disabled ? FALSE : TRUE);
+    if (hadFocus && disabled) form_->FocusLeft();
 }
 
 void Control::SetChecked(bool checked) {
@@ -168,6 +185,12 @@ void Control::Draw(const DRAWITEMSTRUCT& item) const {
     HGDIOBJ oldFont = SelectObject(dc, font_.get());
     DrawTextW(dc, text.c_str(), (int)text.size(), &textRect, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
     SelectObject(dc, oldFont);
+    if (focused && !(item.itemState & ODS_NOFOCUSRECT)) {
+        // The keyboard focus is a frame of its own: the focus colours equal the hover colours.
+        RECT frame = item.rcItem;
+        InflateRect(&frame, -ScaleForDpi(3, dpi), -ScaleForDpi(3, dpi));
+        DrawFocusRect(dc, &frame);
+    }
 }
 
 LRESULT CALLBACK Control::ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) {
@@ -188,6 +211,24 @@ LRESULT CALLBACK Control::ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, 
     case WM_LBUTTONDBLCLK:
         // An owner-drawn button reports a quick second click as a double click; keep it a click.
         msg = WM_LBUTTONDOWN;
+        break;
+    case WM_SETFOCUS:
+        self->form_->lastFocus_ = hwnd;
+        break;
+    case WM_GETDLGCODE: {
+        // Enter presses the focused button, as Space does, instead of going to the window.
+        auto* key = reinterpret_cast<const MSG*>(lp);
+        if (key && (key->message == WM_KEYDOWN || key->message == WM_CHAR) && key->wParam == VK_RETURN)
+            return DefSubclassProc(hwnd, msg, wp, lp) | DLGC_WANTMESSAGE;
+        break;
+    }
+    case WM_KEYDOWN:
+        if (wp != VK_RETURN) break;
+        if (!(lp & 0x40000000) && IsWindowEnabled(hwnd))  // once per press, not per repeat
+            SendMessageW(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(self->Id(), BN_CLICKED), reinterpret_cast<LPARAM>(hwnd));
+        return 0;
+    case WM_CHAR:
+        if (wp == VK_RETURN) return 0;
         break;
     case WM_NCDESTROY:
         RemoveWindowSubclass(hwnd, ButtonProc, 1);
@@ -285,6 +326,27 @@ void Form::RunModal(HWND owner) {
     if (quit) PostQuitMessage((int)quitCode);  // the main loop must still see it
 }
 
+void Form::FocusLeft() { PostMessageW(hwnd_, FocusLeftMessage(), 0, 0); }
+
+void Form::RestoreFocus() {
+    HWND target = lastFocus_;
+    if (!target || !IsWindow(target) || !IsChild(hwnd_, target) || !Usable(target)) target = NextFocusTarget(target);
+    SetFocus(target ? target : hwnd_);
+}
+
+// The next usable tab stop after from, in tab order and wrapping round; the first one when
+// from is none.
+HWND Form::NextFocusTarget(HWND from) const {
+    size_t n = controls_.size(), at = n - 1;
+    for (size_t i = 0; i < n; ++i)
+        if (controls_[i]->hwnd_ && controls_[i]->hwnd_ == from) at = i;
+    for (size_t k = 1; k <= n; ++k) {
+        HWND h = controls_[(at + k) % n]->hwnd_;
+        if (h && (GetWindowLongW(h, GWL_STYLE) & WS_TABSTOP) && Usable(h)) return h;
+    }
+    return nullptr;
+}
+
 void Form::Close() {
     if (inModal_) {
         modalDone_ = true;
@@ -314,6 +376,12 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     if (onMessage) {
         LRESULT result = 0;
         if (onMessage(msg, wp, lp, &result)) return result;
+    }
+    if (msg == FocusLeftMessage()) {
+        HWND now = GetFocus();
+        bool lost = !now || now == hwnd_ || (IsChild(hwnd_, now) && !Usable(now));
+        if (lost && GetActiveWindow() == hwnd_) RestoreFocus();  // otherwise the activation does it
+        return 0;
     }
     switch (msg) {
     case WM_CREATE: {
@@ -376,7 +444,18 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         }
         break;
     }
+    case WM_ACTIVATE:
+        // As a dialog does: back to the control that had the focus, or the next usable one.
+        if (LOWORD(wp) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus && IsChild(hwnd_, focus)) lastFocus_ = focus;
+        } else if (!HIWORD(wp)) {
+            RestoreFocus();
+            return 0;
+        }
+        break;
     case WM_COMMAND:
+        if (lp && HIWORD(wp) == EN_SETFOCUS) lastFocus_ = reinterpret_cast<HWND>(lp);
         if (lp && HIWORD(wp) == BN_CLICKED) {
             if (Control* c = FindById(LOWORD(wp))) {
                 if (c->design_.checkMode) c->SetChecked(!c->checked_);

@@ -134,6 +134,11 @@ private:
     static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
     void ApplyDpi(UINT dpi);
+    // The keyboard focus: kept on a usable control when the one holding it is disabled or
+    // hidden, and given back when the window is activated again.
+    void FocusLeft();
+    void RestoreFocus();
+    HWND NextFocusTarget(HWND from) const;
 
     FormDesign design_;
     std::vector<std::unique_ptr<Control>> controls_;
@@ -143,4 +148,5 @@ private:
     UniqueIcon iconBig_, iconSmall_;
     bool modalDone_ = false;
     bool inModal_ = false;
+    HWND lastFocus_ = nullptr;  // the control that last took the focus
 };

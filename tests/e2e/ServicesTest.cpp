@@ -206,9 +206,12 @@ TEST(Services, AutoStartWithAMissingRunFileLogsIdZero) {
     const std::wstring velmo = Place(folder, L"svc_console.exe", L"velmo\\Velmo.exe");
     ManagerRun run(folder, Ini(folder / L"mirai\\mcl.cmd", velmo, true));
     ASSERT_TRUE(run.Started());
-    ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(run).size() >= 7; }, 15000));
-    EXPECT_EQ(ServiceEntries(run),
-              Concat({{1, StartBegins}, Outcome(L"Mirai", false), IdLine(L"Mirai", 0)}, StopLines));
+    ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(run).size() >= 8; }, 15000));
+    EXPECT_EQ(ServiceEntries(run), Concat({{1, L"～　请在 设置 中选择 Mirai mcl 运行文件　～"},
+                                           {1, StartBegins},
+                                           Outcome(L"Mirai", false),
+                                           IdLine(L"Mirai", 0)},
+                                          StopLines));
     EXPECT_TRUE(EventsOf(velmo).empty());
     // Invalid paths: every action button but settings stays disabled.
     ASSERT_TRUE(WaitUntil([&] { return Matches(run, {false, false, false, false, false, true}); }, 5000));

@@ -14,16 +14,16 @@ bool IsSettingsLine(const std::wstring& line) {
 
 }  // namespace
 
-TEST(Startup, FirstStartWritesTheIniTheBannerAndTheSettingsLine) {
+TEST(Startup, FirstStartWritesTheIniTheBannerTheSettingsLineAndWhatToChoose) {
     TestFolder folder(L"first");
     ManagerRun run(folder);
     ASSERT_TRUE(run.Started());
-    ASSERT_TRUE(run.WaitForLog(L"软件设置已更新", 10000));
+    ASSERT_TRUE(run.WaitForLog(L"中选择 Velmo 运行文件", 10000));
     // Started from another directory: the INI lies beside the executable all the same.
     EXPECT_EQ(ReadTextFile(folder / L"VelmoBotRun.ini"),
               "[VelmoBotRun]\r\nMiraiPath=\r\nVelmoPath=\r\nCloudUrl=\r\nAutoVelmo=0\r\n");
     std::vector<std::wstring> lines = run.LogLines();
-    ASSERT_EQ(lines.size(), 6u);
+    ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[0], L"～★　欢迎使用 Velmo-Bot 后台服务管理　★～");
     EXPECT_EQ(lines[1], L"　当前版本：2021.12.14.23");
     EXPECT_EQ(lines[2].substr(0, 1), L"　");
@@ -31,6 +31,8 @@ TEST(Startup, FirstStartWritesTheIniTheBannerAndTheSettingsLine) {
     EXPECT_EQ(lines[4], L"～★～～～～～～～～～～～～～～～～～～★～");
     EXPECT_EQ(lines[4].size(), 22u);
     EXPECT_TRUE(IsSettingsLine(lines[5])) << std::string(lines[5].begin(), lines[5].end());
+    EXPECT_EQ(lines[6].substr(0, 5) + lines[6].substr(15), L"[提示] ～　请在 设置 中选择 Mirai mcl 运行文件　～");
+    EXPECT_EQ(lines[7].substr(0, 5) + lines[7].substr(15), L"[提示] ～　请在 设置 中选择 Velmo 运行文件　～");
 
     EXPECT_TRUE(IsWindowVisible(run.Window()));
     for (int id : {IdButtonStart, IdButtonStop, IdButtonCloud, IdButtonMirai, IdButtonVelmo})

@@ -6,6 +6,7 @@
 #include "config/IniFile.h"
 #include "config/PathChecks.h"
 #include "services/ServiceState.h"
+#include "support/ServiceTestSupport.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -34,6 +35,35 @@ TEST_F(ConfigTest, FirstStartWritesTheSectionAndFourKeysInOrder) {
     EXPECT_EQ(Slot(MiraiService).PathValid, 0);
     EXPECT_EQ(Slot(VelmoService).PathValid, 0);
     EXPECT_EQ(CloudSet, 0);
+}
+
+TEST_F(ConfigTest, ApplySettingsNamesEveryRunFileStillToBeChosen) {
+    using svctest::LogEntry;
+    WriteFileBytes(dir / L"mcl.cmd", "@echo off\r\n");
+    WriteFileBytes(dir / L"velmo.exe", "MZ");
+    const LogEntry updated{2, L"～★　软件设置已更新　★～"};
+    const LogEntry chooseMirai{1, L"～　请在 设置 中选择 Mirai mcl 运行文件　～"};
+    const LogEntry chooseVelmo{1, L"～　请在 设置 中选择 Velmo 运行文件　～"};
+    // A run file is missing when none is named or the one named is not there.
+    const struct {
+        const char* name;
+        const wchar_t *mirai, *velmo;
+        std::vector<LogEntry> lines;
+    } cases[] = {
+        {"none", L"", L"gone.exe", {updated, chooseMirai, chooseVelmo}},
+        {"Mirai only", L"mcl.cmd", L"", {updated, chooseVelmo}},
+        {"Velmo only", L"gone.cmd", L"velmo.exe", {updated, chooseMirai}},
+        {"both", L"mcl.cmd", L"velmo.exe", {updated}},
+    };
+    for (const auto& c : cases) {
+        svctest::CapturedLog log;
+        AppConfig config;
+        config.MiraiPath = *c.mirai ? dir / c.mirai : L"";
+        config.VelmoPath = *c.velmo ? dir / c.velmo : L"";
+        SetCurrentConfig(config);
+        ApplySettings();
+        EXPECT_EQ(log.Entries(), c.lines) << c.name;
+    }
 }
 
 TEST_F(ConfigTest, AutoVelmoIsOnOnlyForExactlyOne) {

@@ -14,6 +14,8 @@
 #include "config/AppConfig.h"
 #include "log/Log.h"
 #include "services/ServiceState.h"
+#include "services/ServiceTimings.h"
+#include "support/ServiceTestSupport.h"
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
 #include "support/WindowWalk.h"
@@ -109,6 +111,63 @@ bool ShellShowsABalloon() {
     return found;
 }
 
+// A key as the keyboard delivers it to the focused control, through the program's own loop.
+void PressKey(WPARAM key) {
+    HWND focus = GetFocus();
+    MSG down{focus, WM_KEYDOWN, key, 1}, up{focus, WM_KEYUP, key, (LPARAM)0xC0000001};
+    DispatchUiMessage(down);
+    DispatchUiMessage(up);
+}
+
+// The same with Ctrl held down.
+void PressCtrlKey(WPARAM key) {
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    PressKey(key);
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+}
+
+// Where the keyboard focus of the window is. Tests run side by side and another one's window
+// may take the activation: the window is then activated again, which gives the focus back to
+// where it was.
+HWND FocusIn(HWND window) {
+    HWND focus = nullptr;
+    WaitUntil(
+        [&] {
+            if (GetActiveWindow() != window) {
+                SetForegroundWindow(window);
+                return false;
+            }
+            focus = GetFocus();
+            return true;
+        },
+        5000);
+    return focus;
+}
+
+bool UsableControlOf(HWND window, HWND control) {
+    return control && GetParent(control) == window && IsWindowEnabled(control) && IsWindowVisible(control);
+}
+
+bool EmptyTheClipboard() {
+    if (!OpenClipboard(nullptr)) return false;
+    EmptyClipboard();
+    CloseClipboard();
+    return true;
+}
+
+std::wstring ClipboardText() {
+    if (!OpenClipboard(nullptr)) return L"";
+    HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    std::wstring text = data ? static_cast<const wchar_t*>(GlobalLock(data)) : L"";
+    if (data) GlobalUnlock(data);
+    CloseClipboard();
+    return text;
+}
+
 class MainWindowTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -117,8 +176,9 @@ protected:
         SetRunDirectoryForTests(dir.Path());
         ASSERT_TRUE(CreateMainWindow());
         hwnd = MainWindowHandle();
-        // The start-up worker's pass over the controls ends with the settings line.
-        ASSERT_TRUE(WaitUntil([] { return WindowText(LogBox()).find(L"软件设置已更新") != std::wstring::npos; }, 10000));
+        // The start-up worker's pass over the controls ends with the settings line and, no run
+        // file being set, the line asking for the Velmo one.
+        ASSERT_TRUE(WaitUntil([] { return WindowText(LogBox()).find(L"中选择 Velmo 运行文件") != std::wstring::npos; }, 10000));
     }
     void TearDown() override {
         if (IsWindow(hwnd)) ExitProgram();
@@ -214,15 +274,9 @@ TEST_F(MainWindowTest, CopyPutsExactlyTheSelectionOnTheClipboard) {
     wchar_t expected[16] = L"";
     TEXTRANGEW range{{2, 6}, expected};
     SendMessageW(box, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    CloseClipboard();
+    ASSERT_TRUE(EmptyTheClipboard());
     MainMenu().Find(L"复制")->onSelect();
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    HANDLE data = GetClipboardData(CF_UNICODETEXT);
-    std::wstring copied = data ? static_cast<const wchar_t*>(GlobalLock(data)) : L"";
-    if (data) GlobalUnlock(data);
-    CloseClipboard();
+    std::wstring copied = ClipboardText();
     EXPECT_EQ(copied, expected);
     EXPECT_EQ(copied.size(), 4u);
 }
@@ -320,4 +374,48 @@ TEST_F(MainWindowTest, ACloudAddressThatIsNoWebAddressIsNotOpened) {
     EXPECT_NE(text.find(L"[警告]"), std::wstring::npos);
     EXPECT_NE(text.find(L"云管理地址不是 http:// 或 https:// 网址，未打开"), std::wstring::npos);
     EXPECT_EQ(logLines(), before + 1);
+}
+
+TEST_F(MainWindowTest, KeyboardStartAndStopLeaveTheFocusOnAUsableControl) {
+    svctest::FixtureFolder folder;
+    SetServiceTimings({900, 1500, 10, 2000, 3000});
+    struct Restore {
+        ~Restore() { SetServiceTimings({}); }
+    } restore;
+    AppConfig c;
+    c.MiraiPath = folder.Add(L"svc_console.exe", L"Mirai.exe");
+    c.VelmoPath = folder.Add(L"svc_console.exe", L"Velmo.exe");
+    SetCurrentConfig(c);
+    ApplySettings();
+    HWND start = Item(IdButtonStart), stop = Item(IdButtonStop);
+    ASSERT_TRUE(IsWindowEnabled(start));
+
+    // Enter on the focused 启动 starts, as Space would; the start disables the button.
+    ASSERT_TRUE(WaitUntil([&] { return SetFocus(start), FocusIn(hwnd) == start; }, 5000));
+    PressKey(VK_RETURN);
+    ASSERT_TRUE(WaitUntil([&] { return ServicesRunning == 1 && IsWindowEnabled(stop); }, 20000)) << "started";
+    HWND focus = FocusIn(hwnd);
+    EXPECT_TRUE(UsableControlOf(hwnd, focus)) << "focus after 启动: " << focus;
+
+    ASSERT_TRUE(WaitUntil([&] { return SetFocus(stop), FocusIn(hwnd) == stop; }, 5000));
+    PressKey(VK_SPACE);
+    ASSERT_TRUE(WaitUntil([&] { return ServicesRunning == 0 && IsWindowEnabled(start); }, 20000)) << "stopped";
+    focus = FocusIn(hwnd);
+    EXPECT_TRUE(UsableControlOf(hwnd, focus)) << "focus after 停止: " << focus;
+}
+
+TEST_F(MainWindowTest, TabReachesTheLogBoxWhereCtrlAAndCtrlCCopyEverything) {
+    HWND settings = Item(IdButtonSettings), box = Item(IdLogBox);
+    ASSERT_TRUE(WaitUntil([&] { return SetFocus(settings), FocusIn(hwnd) == settings; }, 5000));
+    // Every other button is disabled now: the log box is the next stop, and Tab leaves it again.
+    PressKey(VK_TAB);
+    ASSERT_EQ(FocusIn(hwnd), box);
+    ASSERT_TRUE(EmptyTheClipboard());
+    PressCtrlKey('A');
+    PressCtrlKey('C');
+    std::wstring copied = ClipboardText();
+    EXPECT_NE(copied.find(L"欢迎使用"), std::wstring::npos) << "the first line";
+    EXPECT_NE(copied.find(L"中选择 Velmo 运行文件"), std::wstring::npos) << "the last line";
+    PressKey(VK_TAB);
+    EXPECT_EQ(FocusIn(hwnd), settings);
 }

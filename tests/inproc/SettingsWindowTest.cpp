@@ -107,6 +107,18 @@ Step ExpectFailure(const wchar_t* text) {
         return true;
     };
 }
+// The focus is in the given box. Should another test's window have taken the activation, the
+// window is activated again, which gives the focus back where it was.
+Step FocusIn(const wchar_t* name) {
+    return [name] {
+        if (!SettingsForm()) return false;
+        if (GetActiveWindow() != Window().Handle()) {
+            SetForegroundWindow(Window().Handle());
+            return false;
+        }
+        return GetFocus() == Box(name).Handle();
+    };
+}
 Step NoMessageBox() {
     return [] { return FindMessageBoxes(kBoxTitle).empty(); };
 }
@@ -377,6 +389,15 @@ TEST_F(SettingsWindowTest, ButtonsDrawTheirColourStatesAndTheCheckedTogglePresse
                 EXPECT_EQ(d.At(d.Width() - 1, d.Height() / 2), l.back);
                 EXPECT_TRUE(d.Has(l.text)) << "no pixel in the text colour";
             }
+            // The focus is a frame of its own, also where its colours equal the hover colours.
+            Control& save = f[L"按钮保存"];
+            SendMessageW(save.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+            std::unique_ptr<Canvas> hovered = DrawButton(f, save, 0), focused = DrawButton(f, save, ODS_FOCUS);
+            SendMessageW(save.Handle(), WM_MOUSELEAVE, 0, 0);
+            int framePixels = 0;
+            for (int y = 0; y < hovered->Height(); ++y)
+                for (int x = 0; x < hovered->Width(); ++x) framePixels += hovered->At(x, y) != focused->At(x, y);
+            EXPECT_GT(framePixels, 40) << "no focus frame";
             // Checked: drawn pressed in, with a sunken frame around the normal colours.
             Control& toggle = f[kToggle];
             toggle.SetChecked(true);
@@ -422,8 +443,9 @@ const ValidationCase kValidation[] = {
     {"JustTheFourLetters", L"{M}", L"{V}", L"hTtP", nullptr, L"{M}", L"{V}", L"hTtP"},
     {"FtpAddress", L"{M}", L"{V}", L"ftp://example.com/", kBadAddress, L"{M}", L"{V}", L"ftp://example.com/"},
     {"FewerThanFourCharacters", L"{M}", L"{V}", L" htt ", kBadAddress, L"{M}", L"{V}", L"htt"},
-    {"EmptyAddressRefused", L"{M}", L"{V}", L"", kBadAddress, L"{M}", L"{V}", L""},
-    {"BlankAddressRefused", L"{M}", L"{V}", L"    ", kBadAddress, L"{M}", L"{V}", L""},
+    // The address is optional: none at all, or blanks only, is saved as none.
+    {"EmptyAddressSaved", L"{M}", L"{V}", L"", nullptr, L"{M}", L"{V}", L""},
+    {"BlankAddressTrimmedToNoneAndSaved", L"{M}", L"{V}", L"    ", nullptr, L"{M}", L"{V}", L""},
     {"AddressNotAtTheStart", L"{M}", L"{V}", L"www.http.cn", kBadAddress, L"{M}", L"{V}", L"www.http.cn"},
 };
 
@@ -451,6 +473,8 @@ TEST_P(ValidationTest, SaveChecksInOrder) {
     if (c.failure) {
         steps.push_back(ExpectFailure(c.failure));
         steps.push_back(NoMessageBox());
+        // The user goes on in the field that failed.
+        steps.push_back(FocusIn(c.failure == kMiraiMissing ? kMirai : c.failure == kVelmoMissing ? kVelmo : kWeb));
         steps.push_back(ExpectBoxes(miraiAfter, velmoAfter, webAfter));
         steps.push_back(Click(L"按钮取消"));
     }
@@ -463,7 +487,7 @@ TEST_P(ValidationTest, SaveChecksInOrder) {
         ExpectConfig(miraiAfter, velmoAfter, webAfter, false);
         EXPECT_EQ(Slot(MiraiService).PathValid, 1);
         EXPECT_EQ(Slot(VelmoService).PathValid, 1);
-        EXPECT_EQ(CloudSet, 1);
+        EXPECT_EQ(CloudSet, webAfter.empty() ? 0 : 1);
     }
 }
 
