@@ -114,10 +114,19 @@ void RevokeDrops(Form& form) {
     for (const wchar_t* box : {kMirai, kVelmo, kWeb}) RevokeDropTarget(form[box].Handle());
 }
 
+// Every refusal of the window: a "保存失败" box owned by the window, which stays open.
+void ShowSaveFailure(Form& form, const wchar_t* text) {
+    MessageBoxW(form.Handle(), text, L"保存失败", MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
+}
+
 void Save() {
     if (!ValidateSettings()) return;
-    SaveConfig();
-    if (Form* f = SettingsForm()) f->Close();
+    Form* f = SettingsForm();
+    if (!f) return;
+    if (SaveConfig())
+        f->Close();
+    else
+        ShowSaveFailure(*f, L"无法写入配置文件 VelmoBotRun.ini");
 }
 
 void Cancel() {
@@ -150,18 +159,28 @@ bool ValidateSettings() {
     Form* f = SettingsForm();
     if (!f) return false;
     auto fail = [f](const wchar_t* text) {
-        MessageBoxW(f->Handle(), text, L"保存失败", MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
+        ShowSaveFailure(*f, text);
         return false;
     };
-    // Each field is trimmed in place and read back before it is checked.
+    // Each field loses its line breaks and is trimmed in place, then read back and checked.
     auto trimmed = [f](const wchar_t* name) {
         Control& box = (*f)[name];
-        box.SetText(TrimBlanks(box.Text()));
+        box.SetText(TrimBlanks(WithoutLineBreaks(box.Text())));
         return box.Text();
     };
+    // A character the file cannot hold would come back as "?": refused, with its field focused.
+    auto unstorable = [f, &fail](const wchar_t* name) {
+        if (IniCanStore((*f)[name].Text())) return false;
+        fail(L"设置中含有无法保存的字符（只能保存 GBK 字符）");
+        SetFocus((*f)[name].Handle());
+        return true;
+    };
     if (!FileExists(trimmed(kMirai))) return fail(L"不存在 Mirai mcl 运行文件");
+    if (unstorable(kMirai)) return false;
     if (!FileExists(trimmed(kVelmo))) return fail(L"不存在 Velmo 运行文件");
+    if (unstorable(kVelmo)) return false;
     if (LowerCase(trimmed(kWeb).substr(0, 4)) != L"http") return fail(L"云管理地址必须是格式正确的网址");
+    if (unstorable(kWeb)) return false;
     return true;
 }
 
