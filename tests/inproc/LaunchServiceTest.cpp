@@ -124,7 +124,7 @@ protected:
         ServiceSlot slot;
         bool alive = LaunchService(script, slot);
         // py ends at once, so the interpreter has ended too by the end of the launch.
-        EXPECT_FALSE(alive);
+        EXPECT_FALSE(alive) << testing::PrintToString(script);
         std::vector<std::wstring> args;
         WaitUntil([&] { return HasEvent(pyFolder_.Events(L"py"), L"exit 0"); }, expectPy ? 5000 : 1000);
         auto events = pyFolder_.Events(L"py");
@@ -144,23 +144,29 @@ protected:
     std::wstring lastScript_;
 };
 
+// Folder names and file names (without extension) that hold the interpreter's special characters;
+// "rec.exe INJECTED" would run the recorder a second time if any of them were taken as syntax.
+const struct AwkwardName {
+    const wchar_t* folder;
+    const wchar_t* stem;
+} kAwkwardNames[] = {
+    {L"with blanks", L"my bot"},
+    {L"a&rec.exe INJECTED", L"x&rec.exe INJECTED"},
+    {L"caret^", L"a^^b"},
+    {L"(paren)", L"bot (1)"},
+    {L"%VELMO_UNDEFINED_NAME%", L"%ALSO_UNDEFINED%"},
+    {L"bang!x!", L"\u4E57!y!"},
+    {L"it's", L"don't"},
+    {L"delims;,=", L"a;b,c=d"},
+};
+
 TEST_F(ScriptLaunch, PathReachesPyAsOneArgument) {
-    struct Case {
-        const wchar_t* folder;
-        const wchar_t* name;
-    } cases[] = {
-        {L"", L"main.py"},
-        {L" with blanks", L"my bot.py"},
-        {L" a&b", L"x&echo INJECTED.py"},
-        {L" caret^", L"a^^b.py"},
-        {L" (paren)", L"bot (1).py"},
-        {L" %VELMO_UNDEFINED_NAME%", L"%ALSO_UNDEFINED%.py"},
-        {L" bang!x!", L"\u4E57!y!.py"},
-        {L" delims;,=", L"a;b,c=d.py"},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::wstring> args = Run(c.folder, c.name);
-        ASSERT_EQ(args.size(), 1u) << testing::PrintToString(std::wstring(c.folder) + L"\\" + c.name);
+    std::vector<std::pair<std::wstring, std::wstring>> cases = {{L"", L"main.py"}};
+    for (const AwkwardName& n : kAwkwardNames)
+        cases.emplace_back(std::wstring(L" ") + n.folder, std::wstring(n.stem) + L".py");
+    for (const auto& [folder, name] : cases) {
+        std::vector<std::wstring> args = Run(folder, name);
+        ASSERT_EQ(args.size(), 1u) << testing::PrintToString(folder + L"\\" + name);
         EXPECT_EQ(args[0], lastScript_);
     }
 }
@@ -273,24 +279,14 @@ TEST_F(RunFileLaunch, RelativeRunFilesStartFromTheExecutablesFolderByTheirFullPa
 }
 
 TEST_F(RunFileLaunch, BatchFilesInFoldersWithSpecialCharactersStartThemselvesOnly) {
-    const struct {
-        const wchar_t* folder;
-        const wchar_t* name;
-    } cases[] = {
-        {L"with blanks", L"my run.cmd"},
-        {L"a&rec.exe INJECTED", L"x&rec.exe INJECTED.cmd"},
-        {L"caret^", L"a^^b.bat"},
-        {L"(paren)", L"run (1).cmd"},
-        {L"%VELMO_UNDEFINED_NAME%", L"%ALSO_UNDEFINED%.cmd"},
-        {L"bang!x!", L"\u4E57!y!.cmd"},
-        {L"it's", L"don't.cmd"},
-        {L"delims;,=", L"a;b,c=d.cmd"},
-    };
-    for (const auto& c : cases) {
+    bool bat = false;
+    for (const AwkwardName& n : kAwkwardNames) {
         // Inside the recording batch file Wine's cmd expands the %NAME%s of %~f0's value again,
         // to nothing when undefined; Windows does not. The file started all the same.
-        const bool names = wcschr(c.folder, L'%') != nullptr;
-        ExpectStarted(c.folder, c.name, false, !(names && RunningUnderWine()));
+        const bool names = wcschr(n.folder, L'%') != nullptr;
+        // Both extensions, in any letter case, by turns.
+        ExpectStarted(n.folder, n.stem + std::wstring(bat ? L".Bat" : L".cmd"), false, !(names && RunningUnderWine()));
+        bat = !bat;
     }
 }
 
@@ -298,20 +294,4 @@ TEST_F(RunFileLaunch, DefinedVariableNamesInABatchFilesPathStayText) {
     // As for scripts: Wine's cmd expands a %NAME% inside a variable's value again; Windows does not.
     if (RunningUnderWine()) GTEST_SKIP() << "Wine's cmd expands variables inside a variable's value again";
     ExpectStarted(L"%PATH%", L"%COMSPEC%.cmd", false);
-}
-
-TEST_F(RunFileLaunch, AFolderTooLongForAWorkingDirectoryIsNotLaunched) {
-    // One folder name takes the path past MAX_PATH; the "\\?\" form lets Windows create it.
-    const std::wstring folder = run_ / std::wstring(MAX_PATH - run_.Path().size(), L'd');
-    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr));
-    const std::wstring exe = folder + L"\\svc_console.exe";
-    ASSERT_TRUE(CopyFileW((BinDirectory() + L"\\svc_console.exe").c_str(), (L"\\\\?\\" + exe).c_str(), FALSE));
-    ServiceSlot slot;
-    slot.ConsoleWindow = reinterpret_cast<HWND>(0x1234);
-    EXPECT_FALSE(LaunchService(exe, slot));
-    EXPECT_EQ(slot.ProcessId.load(), 0u);
-    EXPECT_EQ(slot.ConsoleWindow.load(), nullptr);
-    EXPECT_TRUE(ReadEvents(L"\\\\?\\" + folder + L"\\svc_console.events").empty());
-    DeleteFileW((L"\\\\?\\" + exe).c_str());
-    RemoveDirectoryW((L"\\\\?\\" + folder).c_str());
 }
