@@ -4,7 +4,6 @@
 
 #include <mutex>
 
-#include "base/Text.h"
 #include "config/IniFile.h"
 #include "config/PathChecks.h"
 #include "config/SettingsBinding.h"
@@ -22,14 +21,11 @@ SettingsFields* openFields = nullptr;
 std::wstring runDirectoryOverride;
 
 constexpr const char* kSection = "VelmoBotRun";
-// The values are read as into a buffer of 10240 bytes: at most 10239 of them.
-constexpr size_t kMaxValueBytes = 10239;
+// The values are read as into a buffer of 10240 units: at most 10239 of them.
+constexpr size_t kMaxValueUnits = 10239;
 
-std::wstring ReadValue(const std::wstring& path, const char* key, const std::wstring& current) {
-    std::string bytes;
-    if (!ReadIniValue(path, kSection, key, bytes)) return current;
-    if (bytes.size() > kMaxValueBytes) bytes.resize(kMaxValueBytes);
-    return GbkToUtf16(bytes);
+std::wstring ReadValue(const IniFile& ini, const char* key, const std::wstring& current) {
+    return ini.Value(kSection, key, kMaxValueUnits).value_or(current);
 }
 }  // namespace
 
@@ -88,23 +84,36 @@ void LoadConfig() {
         SaveConfig();
         return;
     }
+    // A file that cannot be read leaves every value as it is.
+    IniFile ini;
+    ini.Load(path);
     AppConfig c = CurrentConfig();
-    c.MiraiPath = ReadValue(path, "MiraiPath", c.MiraiPath);
-    c.VelmoPath = ReadValue(path, "VelmoPath", c.VelmoPath);
-    c.CloudUrl = ReadValue(path, "CloudUrl", c.CloudUrl);
-    c.AutoVelmo = ReadValue(path, "AutoVelmo", c.AutoVelmo ? L"1" : L"0") == L"1";
+    c.MiraiPath = ReadValue(ini, "MiraiPath", c.MiraiPath);
+    c.VelmoPath = ReadValue(ini, "VelmoPath", c.VelmoPath);
+    c.CloudUrl = ReadValue(ini, "CloudUrl", c.CloudUrl);
+    c.AutoVelmo = ReadValue(ini, "AutoVelmo", c.AutoVelmo ? L"1" : L"0") == L"1";
     SetCurrentConfig(c);
     if (fields) fields->FillFields(c);
 }
 
-void SaveConfig() {
-    if (SettingsFields* fields = OpenSettingsFields()) SetCurrentConfig(fields->ReadFields());
+bool SaveConfig() {
     AppConfig c = CurrentConfig();
-    std::wstring path = IniPath();
-    WriteIniValue(path, kSection, "MiraiPath", Utf16ToGbk(c.MiraiPath));
-    WriteIniValue(path, kSection, "VelmoPath", Utf16ToGbk(c.VelmoPath));
-    WriteIniValue(path, kSection, "CloudUrl", Utf16ToGbk(c.CloudUrl));
-    WriteIniValue(path, kSection, "AutoVelmo", c.AutoVelmo ? "1" : "0");
+    if (SettingsFields* fields = OpenSettingsFields()) c = fields->ReadFields();
+    const std::wstring path = IniPath();
+    // The four keys go into the file in one write, and the settings in memory change only with it.
+    IniFile ini;
+    if (!ini.Load(path) || !ini.Set(kSection, "MiraiPath", c.MiraiPath) || !ini.Set(kSection, "VelmoPath", c.VelmoPath) ||
+        !ini.Set(kSection, "CloudUrl", c.CloudUrl) || !ini.Set(kSection, "AutoVelmo", c.AutoVelmo ? L"1" : L"0") ||
+        !ini.Save(path))
+        return false;
+    SetCurrentConfig(c);
+    return true;
+}
+
+bool IniCanStore(std::wstring_view text) {
+    IniFile ini;
+    ini.Load(IniPath());
+    return IniCanHold(ini.Encoding(), text);
 }
 
 void ApplySettings() {

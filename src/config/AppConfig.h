@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct AppConfig {
     std::wstring MiraiPath;
@@ -28,7 +29,12 @@ std::wstring IniPath();
 const wchar_t* IniSection();
 
 void LoadConfig();
-void SaveConfig();
+// Takes the settings window's fields when it is open, then writes the settings; false, with the
+// file and the settings in memory unchanged, when the file could not be written.
+bool SaveConfig();
+// The INI file, in its present encoding, can hold text exactly (code page 936 cannot hold every
+// character).
+bool IniCanStore(std::wstring_view text);
 // Recomputes PathValid of both services and CloudSet, refreshes the controls, logs the update.
 void ApplySettings();
 

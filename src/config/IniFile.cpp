@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <vector>
 
+#include "base/Text.h"
 #include "base/UniqueHandle.h"
 
 namespace {
@@ -23,6 +25,10 @@ bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
 
 // Written beside the file and moved over it, so a failed write never leaves half a file.
 bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
+    // The move would go around a read-only file; the attribute is respected, never removed.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+        return false;
     std::wstring temp = path + L".new";
     {
         UniqueFile file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
@@ -101,7 +107,7 @@ struct Found {
     bool section = false;
     size_t sectionEnd = 0;   // where a new key of the section goes
     bool key = false;
-    size_t keyBegin = 0, keyEnd = 0;
+    size_t keyBegin = 0, keyTextEnd = 0;  // the key's line without its line break
     std::string_view value;
 };
 
@@ -124,43 +130,96 @@ Found Locate(const std::string& bytes, std::string_view section, std::string_vie
         if (!f.key && SplitKeyLine(t, &k, &v) && SameName(k, key)) {
             f.key = true;
             f.keyBegin = line.begin;
-            f.keyEnd = line.end;
+            f.keyTextEnd = line.begin + line.text.size();
             f.value = v;
         }
     }
     return f;
 }
 
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+constexpr char kUtf16Mark[] = "\xFF\xFE";
+
+unsigned CodePageOf(IniEncoding encoding) { return encoding == IniEncoding::Gbk ? GbkCodePage : CP_UTF8; }
+
+// The text's bytes in the encoding (UTF-16 held as UTF-8); none when they would not decode to it.
+std::optional<std::string> Encode(IniEncoding encoding, std::wstring_view text) {
+    std::string bytes = Utf16ToGbk(text, CodePageOf(encoding));
+    if (GbkToUtf16(bytes, CodePageOf(encoding)) != text) return std::nullopt;
+    return bytes;
+}
+
+// The line break of the file's first line; CR LF for a file of one line or none.
+const char* LineEndOf(const std::string& text) {
+    size_t nl = text.find('\n');
+    return nl != std::string::npos && (nl == 0 || text[nl - 1] != '\r') ? "\n" : "\r\n";
+}
+
 }  // namespace
 
-bool ReadIniValue(const std::wstring& path, std::string_view section, std::string_view key, std::string& value) {
+bool IniCanHold(IniEncoding encoding, std::wstring_view text) { return Encode(encoding, text).has_value(); }
+
+bool IniFile::Load(const std::wstring& path) {
+    encoding_ = IniEncoding::Gbk;
+    text_.clear();
     std::string bytes;
-    if (!ReadWholeFile(path, bytes)) return false;
-    Found f = Locate(bytes, section, key);
-    if (!f.key) return false;
+    if (!ReadWholeFile(path, bytes)) return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
+    if (bytes.compare(0, 3, kUtf8Mark) == 0) {
+        encoding_ = IniEncoding::Utf8;
+        text_ = bytes.substr(3);
+    } else if (bytes.compare(0, 2, kUtf16Mark) == 0) {
+        encoding_ = IniEncoding::Utf16;
+        std::wstring wide((bytes.size() - 2) / 2, L'\0');
+        if (!wide.empty()) memcpy(wide.data(), bytes.data() + 2, wide.size() * 2);
+        text_ = Utf16ToGbk(wide, CP_UTF8);
+    } else {
+        text_ = std::move(bytes);
+    }
+    return true;
+}
+
+std::optional<std::wstring> IniFile::Value(std::string_view section, std::string_view key, size_t maxUnits) const {
+    Found f = Locate(text_, section, key);
+    if (!f.key) return std::nullopt;
     std::string_view v = f.value;
     // A value in matching quotes is read without them, as the private-profile calls do.
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.substr(1, v.size() - 2);
-    value.assign(v);
+    if (encoding_ == IniEncoding::Gbk) return GbkToUtf16(v.substr(0, maxUnits));
+    std::wstring value = GbkToUtf16(v, CP_UTF8);
+    if (value.size() > maxUnits) value.resize(maxUnits);
+    return value;
+}
+
+bool IniFile::Set(std::string_view section, std::string_view key, std::wstring_view value) {
+    std::optional<std::string> encoded = Encode(encoding_, value);
+    if (!encoded) return false;
+    const std::string lineEnd = LineEndOf(text_);
+    const std::string entry = std::string(key) + "=" + *encoded;
+    Found f = Locate(text_, section, key);
+    if (f.key) {
+        text_.replace(f.keyBegin, f.keyTextEnd - f.keyBegin, entry);
+    } else if (f.section) {
+        std::string added = entry + lineEnd;
+        if (f.sectionEnd > 0 && text_[f.sectionEnd - 1] != '\n') added.insert(0, lineEnd);
+        text_.insert(f.sectionEnd, added);
+    } else {
+        if (!text_.empty() && text_.back() != '\n') text_ += lineEnd;
+        text_ += "[" + std::string(section) + "]" + lineEnd + entry + lineEnd;
+    }
     return true;
 }
 
-bool WriteIniValue(const std::wstring& path, std::string_view section, std::string_view key,
-                   std::string_view value) {
+bool IniFile::Save(const std::wstring& path) const {
     std::string bytes;
-    bool exists = ReadWholeFile(path, bytes);
-    if (!exists && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;  // unreadable
-    std::string entry = std::string(key) + "=" + std::string(value) + "\r\n";
-    Found f = Locate(bytes, section, key);
-    if (f.key) {
-        bytes.replace(f.keyBegin, f.keyEnd - f.keyBegin, entry);
-    } else if (f.section) {
-        if (f.sectionEnd > 0 && bytes[f.sectionEnd - 1] != '\n') entry.insert(0, "\r\n");
-        bytes.insert(f.sectionEnd, entry);
+    if (encoding_ == IniEncoding::Utf8) {
+        bytes = kUtf8Mark + text_;
+    } else if (encoding_ == IniEncoding::Utf16) {
+        std::wstring wide = GbkToUtf16(text_, CP_UTF8);
+        bytes.assign(kUtf16Mark);
+        bytes.append(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
     } else {
-        if (!bytes.empty() && bytes.back() != '\n') bytes += "\r\n";
-        bytes += "[" + std::string(section) + "]\r\n" + entry;
+        bytes = text_;
     }
     return WriteWholeFile(path, bytes);
 }

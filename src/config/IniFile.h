@@ -1,13 +1,41 @@
 #pragma once
-// Private-profile (INI) values as raw bytes. The Windows private-profile calls decode an ANSI
-// file with the system's ANSI code page, so on a non-Chinese Windows the code-page-936 bytes
-// that earlier versions wrote would not come back unchanged; these functions follow the same
-// file rules but never decode, so every code page reads and writes the same bytes.
+// A private-profile (INI) file in memory, following the file rules of the Windows private-profile
+// calls (names without regard to ASCII letter case, the first section of a name decides, a value in
+// matching quotes read without them) but never their decoding: those calls decode an ANSI file with
+// the system's ANSI code page, so on a non-Chinese Windows the code-page-936 bytes that earlier
+// versions wrote would not come back unchanged. A file keeps the encoding it was found in: code
+// page 936 without a byte-order mark (every byte that is not rewritten stays as it was), or UTF-8 or
+// UTF-16LE with their byte-order mark, as Notepad writes them.
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
-// The value of key in section; false when the file, the section or the key is missing.
-bool ReadIniValue(const std::wstring& path, std::string_view section, std::string_view key, std::string& value);
-// Replaces or adds key=value in section; adds the section, or creates the file, when missing.
-bool WriteIniValue(const std::wstring& path, std::string_view section, std::string_view key,
-                   std::string_view value);
+enum class IniEncoding { Gbk, Utf8, Utf16 };
+
+class IniFile {
+public:
+    // Reads the file at path. A missing file reads as an empty one in code page 936; false when the
+    // file is there but cannot be read (a directory, or held by another program).
+    bool Load(const std::wstring& path);
+    IniEncoding Encoding() const { return encoding_; }
+    // The value of key in section, cut after maxUnits units of the file's text (bytes in code page
+    // 936, UTF-16 units otherwise); none when the section or the key is missing.
+    std::optional<std::wstring> Value(std::string_view section, std::string_view key, size_t maxUnits) const;
+    // Replaces the line of key in section, keeping its line break, or adds key=value at the end of
+    // section, or the section with it at the end of the file; added lines end as the file's first
+    // line does. False, with nothing changed, when the file's encoding cannot hold value exactly.
+    bool Set(std::string_view section, std::string_view key, std::wstring_view value);
+    // Writes the file beside path and moves it over the old one, so a failed write never leaves
+    // half a file. False when nothing could be written, also when the file is read-only.
+    bool Save(const std::wstring& path) const;
+
+private:
+    IniEncoding encoding_ = IniEncoding::Gbk;
+    // The text after the byte-order mark. UTF-16 is held as UTF-8, so one set of line rules, which
+    // look only at ASCII bytes, serves every encoding.
+    std::string text_;
+};
+
+// True when text comes back unchanged from a file in that encoding.
+bool IniCanHold(IniEncoding encoding, std::wstring_view text);

@@ -21,6 +21,13 @@ bool IsDirectory(std::wstring_view path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+std::wstring WithoutLineBreaks(std::wstring_view text) {
+    std::wstring out;
+    for (wchar_t c : text)
+        if (c != L'\r' && c != L'\n') out += c;
+    return out;
+}
+
 std::wstring TrimBlanks(std::wstring_view text) {
     size_t first = text.find_first_not_of(L' ');
     if (first == std::wstring_view::npos) return {};

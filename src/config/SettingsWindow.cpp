@@ -114,10 +114,19 @@ void RevokeDrops(Form& form) {
     for (const wchar_t* box : {kMirai, kVelmo, kWeb}) RevokeDropTarget(form[box].Handle());
 }
 
+// Every refusal of the window: a "保存失败" box owned by the window, which stays open.
+void ShowSaveFailure(Form& form, const wchar_t* text) {
+    MessageBoxW(form.Handle(), text, L"保存失败", MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
+}
+
 void Save() {
     if (!ValidateSettings()) return;
-    SaveConfig();
-    if (Form* f = SettingsForm()) f->Close();
+    Form* f = SettingsForm();
+    if (!f) return;
+    if (SaveConfig())
+        f->Close();
+    else
+        ShowSaveFailure(*f, L"无法写入配置文件 VelmoBotRun.ini");
 }
 
 void Cancel() {
@@ -151,21 +160,29 @@ bool ValidateSettings() {
     if (!f) return false;
     // After the message the user goes on in the field that failed.
     auto fail = [f](const wchar_t* field, const wchar_t* text) {
-        MessageBoxW(f->Handle(), text, L"保存失败", MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
+        ShowSaveFailure(*f, text);
         SetFocus((*f)[field].Handle());
         return false;
     };
-    // Each field is trimmed in place and read back before it is checked.
+    // Each field loses its line breaks and is trimmed in place, then read back and checked.
     auto trimmed = [f](const wchar_t* name) {
         Control& box = (*f)[name];
-        box.SetText(TrimBlanks(box.Text()));
+        box.SetText(TrimBlanks(WithoutLineBreaks(box.Text())));
         return box.Text();
     };
+    // A character the file cannot hold would come back as "?": refused, with its field focused.
+    auto unstorable = [f, &fail](const wchar_t* name) {
+        return !IniCanStore((*f)[name].Text()) &&
+               !fail(name, L"设置中含有无法保存的字符（只能保存 GBK 字符）");
+    };
     if (!FileExists(trimmed(kMirai))) return fail(kMirai, L"不存在 Mirai mcl 运行文件");
+    if (unstorable(kMirai)) return false;
     if (!FileExists(trimmed(kVelmo))) return fail(kVelmo, L"不存在 Velmo 运行文件");
+    if (unstorable(kVelmo)) return false;
     // The address is optional: empty (or blanks only, trimmed away) is stored as no address.
     std::wstring web = trimmed(kWeb);
     if (!web.empty() && LowerCase(web.substr(0, 4)) != L"http") return fail(kWeb, L"云管理地址必须是格式正确的网址");
+    if (unstorable(kWeb)) return false;
     return true;
 }
 

@@ -11,6 +11,7 @@ void OpenSettings(HWND owner = nullptr);
 Form* SettingsForm();
 // The toggle's caption from its tag and checked state: tag + "（开）" or tag + "（关）".
 void UpdateAutoStartCaption();
-// Trims and checks the Mirai path, the Velmo path and the address, in that order; the first
-// failure is shown in a message box owned by the window and gives false.
+// Removes line breaks, trims and checks the Mirai path, the Velmo path and the address, in that
+// order, each also for characters the INI file cannot hold; the first failure is shown in a
+// message box owned by the window and gives false.
 bool ValidateSettings();

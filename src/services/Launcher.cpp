@@ -3,17 +3,14 @@
 #include "base/UniqueHandle.h"
 #include "config/PathChecks.h"
 #include "services/ConsoleControl.h"
+#include "services/LaunchCommand.h"
 #include "services/ServiceTimings.h"
 #include "services/ServiceWork.h"
 #include "services/Services.h"
 #include "timing/PumpingWait.h"
 
-#include <shlwapi.h>
-
 #include <memory>
 #include <vector>
-
-const wchar_t ScriptPathVariable[] = L"VELMO_PY_SCRIPT";
 
 namespace {
 
@@ -68,14 +65,6 @@ StartupShow StartupShowFor(int showMode) {
     }
 }
 
-std::wstring ScriptCommandLine() {
-    // The interpreter replaces %VELMO_PY_SCRIPT% once and, inside the quotes, takes the value's
-    // blanks, & | ^ ( ) and % literally, so the path reaches py as one argument whatever it
-    // holds. /v:off keeps a "!" in the path literal even where delayed expansion is switched on
-    // for the user. (Wine's cmd expands a %NAME% again when the value holds one; Windows does not.)
-    return std::wstring(L"/v:off /c py \"%") + ScriptPathVariable + L"%\"";
-}
-
 std::wstring EnvironmentBlockWith(const ExtraVariable& extra) {
     std::unique_ptr<wchar_t, EnvironmentStringsDeleter> strings(GetEnvironmentStringsW());
     const std::wstring added = extra.Name + L"=" + extra.Value;
@@ -104,6 +93,9 @@ uint32_t LaunchProcess(const std::wstring& applicationName, const std::optional<
     // An empty application name (a script with COMSPEC unset) cannot be created.
     if (applicationName.empty()) return 0;
     std::wstring directory = workingDirectory.empty() ? UpToLastBackslash(applicationName) : workingDirectory;
+    // Nothing longer than MAX_PATH (its backslash included) can be a working directory. Wine's
+    // CreateProcessW corrupts its heap when given one that ends in "\", so it is never passed.
+    if (directory.size() + (directory.empty() || directory.back() == L'\\' ? 0 : 1) >= MAX_PATH) return 0;
 
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
@@ -140,14 +132,9 @@ uint32_t LaunchProcess(const std::wstring& applicationName, const std::optional<
 }
 
 bool LaunchService(const std::wstring& path, ServiceSlot& slot) {
-    const std::wstring directory = ServiceWorkingDirectory(path);
-    // Only a lower-case ".py" counts, as before; the script goes through the command interpreter.
-    if (wcscmp(PathFindExtensionW(path.c_str()), L".py") == 0) {
-        slot.ProcessId = LaunchProcess(CommandInterpreterPath(), ScriptCommandLine(), HiddenShowMode, false, directory,
-                                       ExtraVariable{ScriptPathVariable, path});
-    } else {
-        slot.ProcessId = LaunchProcess(path, std::nullopt, HiddenShowMode, false, directory);
-    }
+    const LaunchCommand command = CommandForRunFile(path);
+    slot.ProcessId = LaunchProcess(command.Application, command.CommandLine, HiddenShowMode, false,
+                                   command.WorkingDirectory, command.Extra);
     const uint32_t processId = slot.ProcessId;
     // Ends early when the exit begins: the exit path stops the process whatever it found here.
     PumpingWaitUnless(ExitEvent(), Timings().LaunchSettleMs);

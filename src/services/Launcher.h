@@ -9,8 +9,9 @@
 
 #include "services/ServiceState.h"
 
-// Launches the run file at path with its window hidden, stores the new process id in the slot at
-// once and, after a short wait, its console window (hidden). True when the process still lives.
+// Launches the run file at path as CommandForRunFile says, with its window hidden, stores the new
+// process id in the slot at once and, after a short wait, its console window (hidden). True when
+// the process still lives.
 bool LaunchService(const std::wstring& path, ServiceSlot& slot);
 
 // An environment variable added to the child's inherited environment.
@@ -19,9 +20,9 @@ struct ExtraVariable {
     std::wstring Value;
 };
 
-// Creates a process; 0 when it could not be created. No handle outlives the call. An empty
-// working directory means the application's own directory, or the manager's current directory
-// when the application name has no backslash.
+// Creates a process; 0 when it could not be created or the working directory does not fit
+// MAX_PATH. No handle outlives the call. An empty working directory means the application's own
+// directory, or the manager's current directory when the application name has no backslash.
 uint32_t LaunchProcess(const std::wstring& applicationName, const std::optional<std::wstring>& commandLine,
                        int showMode, bool waitForExit, const std::wstring& workingDirectory,
                        const std::optional<ExtraVariable>& extra = std::nullopt);
@@ -42,11 +43,6 @@ struct StartupShow {
 };
 // dwFlags and wShowWindow of the startup record for a show mode (1 hidden, 3 minimized, ...).
 StartupShow StartupShowFor(int showMode);
-
-// A ".py" run file is started as "%COMSPEC% /v:off /c py "%VELMO_PY_SCRIPT%"" with the script's
-// path in that variable of the child's environment.
-extern const wchar_t ScriptPathVariable[];
-std::wstring ScriptCommandLine();
 
 // An environment block (sorted, double-NUL-terminated) of this process's environment with
 // extra added or replacing a variable of the same name.

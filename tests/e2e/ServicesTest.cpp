@@ -216,3 +216,24 @@ TEST(Services, AutoStartWithAMissingRunFileLogsIdZero) {
     // Invalid paths: every action button but settings stays disabled.
     ASSERT_TRUE(WaitUntil([&] { return Matches(run, {false, false, false, false, false, true}); }, 5000));
 }
+
+TEST(Services, ARunFileInAFolderTooLongForAWorkingDirectoryFailsCleanly) {
+    TestFolder folder(L"svc-long");
+    // One folder name takes the path past MAX_PATH; the "\\?\" form lets Windows create it.
+    const std::wstring longFolder = folder / std::wstring(MAX_PATH - folder.Path().size(), L'd');
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + longFolder).c_str(), nullptr));
+    const std::wstring mirai = longFolder + L"\\Mirai.exe";
+    ASSERT_TRUE(CopyBinary(L"svc_console.exe", L"\\\\?\\" + mirai));
+    const std::wstring velmo = Place(folder, L"svc_console.exe", L"velmo\\Velmo.exe");
+    ManagerRun run(folder, Ini(mirai, velmo, true));
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(run).size() >= 7; }, 15000));
+    EXPECT_EQ(ServiceEntries(run),
+              Concat({{1, StartBegins}, Outcome(L"Mirai", false), IdLine(L"Mirai", 0)}, StopLines));
+    EXPECT_TRUE(EventsOf(velmo).empty());
+    EXPECT_EQ(folder.Processes(), std::vector<uint32_t>{run.Pid()});
+    // The controls come back: the run file exists, so start and settings are enabled again.
+    ASSERT_TRUE(WaitUntil([&] { return Matches(run, {true, false, false, false, false, true}); }, 5000));
+    DeleteFileW((L"\\\\?\\" + mirai).c_str());
+    RemoveDirectoryW((L"\\\\?\\" + longFolder).c_str());
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <optional>
+
 #include "base/Text.h"
 #include "config/AppConfig.h"
 #include "config/IniFile.h"
@@ -139,17 +141,75 @@ TEST_F(ConfigTest, IniFileRules) {
     WriteFileBytes(Ini(),
                    "; comment\r\n[Other]\r\nMiraiPath=wrong\r\n[velmobotrun]\r\n  miraipath = \"quoted value\"  \r\n"
                    "CloudUrl=http://a/\r\n\r\n[Later]\r\nx=1\r\n");
-    std::string v;
-    EXPECT_TRUE(ReadIniValue(Ini(), "VelmoBotRun", "MiraiPath", v));
-    EXPECT_EQ(v, "quoted value");
-    EXPECT_FALSE(ReadIniValue(Ini(), "VelmoBotRun", "VelmoPath", v));
-    EXPECT_FALSE(ReadIniValue(dir / L"missing.ini", "VelmoBotRun", "MiraiPath", v));
+    IniFile ini;
+    ASSERT_TRUE(ini.Load(Ini()));
+    EXPECT_EQ(ini.Value("VelmoBotRun", "MiraiPath", 100), std::optional<std::wstring>(L"quoted value"));
+    EXPECT_EQ(ini.Value("VelmoBotRun", "MiraiPath", 3), std::optional<std::wstring>(L"quo"));
+    EXPECT_FALSE(ini.Value("VelmoBotRun", "VelmoPath", 100).has_value());
+    IniFile missing;
+    EXPECT_TRUE(missing.Load(dir / L"missing.ini")) << "a missing file is an empty one";
+    EXPECT_FALSE(missing.Value("VelmoBotRun", "MiraiPath", 100).has_value());
     // Writing replaces a key in place and adds a missing one at the end of its section.
-    EXPECT_TRUE(WriteIniValue(Ini(), "VelmoBotRun", "CloudUrl", ""));
-    EXPECT_TRUE(WriteIniValue(Ini(), "VelmoBotRun", "AutoVelmo", "1"));
+    EXPECT_TRUE(ini.Set("VelmoBotRun", "CloudUrl", L""));
+    EXPECT_TRUE(ini.Set("VelmoBotRun", "AutoVelmo", L"1"));
+    EXPECT_TRUE(ini.Save(Ini()));
     EXPECT_EQ(ReadFileBytes(Ini()),
               "; comment\r\n[Other]\r\nMiraiPath=wrong\r\n[velmobotrun]\r\n  miraipath = \"quoted value\"  \r\n"
               "CloudUrl=\r\nAutoVelmo=1\r\n\r\n[Later]\r\nx=1\r\n");
+}
+
+std::string Utf8Bytes(const std::wstring& text) { return "\xEF\xBB\xBF" + Utf16ToGbk(text, CP_UTF8); }
+std::string Utf16Bytes(const std::wstring& text) {
+    return "\xFF\xFE" + std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+}
+
+// Each encoding read, then saved with new values: the encoding, the other sections and keys
+// and the line ends stay; a file without the section gets it at its end.
+TEST_F(ConfigTest, EveryEncodingReadsAndSavesInItself) {
+    const std::wstring korean = L"\u4E57\\\uD55C.exe";  // 한 has no code-page-936 form
+    const struct {
+        const char* name;
+        std::string before;
+        std::wstring mirai, cloud;  // as read
+        bool unicode;
+        std::wstring newMirai;  // saved with CloudUrl http://新/ and AutoVelmo 1
+        std::string after;      // empty: refused, the file unchanged
+    } cases[] = {
+        {"GbkRefusesWhatItCannotHold", "[A]\r\nk=\xB1\xED\r\n[VelmoBotRun]\r\nMiraiPath=\xB1\xED.exe\r\nCloudUrl=x\r\n",
+         L"\u8868.exe", L"x", false, korean, ""},
+        {"GbkWithLf", "[A]\nk=\xB1\xED\n[VelmoBotRun]\nMiraiPath=\xB1\xED.exe\nCloudUrl=x\n", L"\u8868.exe", L"x", false,
+         L"\u4E57.exe",
+         "[A]\nk=\xB1\xED\n[VelmoBotRun]\nMiraiPath=\x81\x5C.exe\nCloudUrl=http://\xD0\xC2/\nVelmoPath=\nAutoVelmo=1\n"},
+        {"Utf8", Utf8Bytes(L"[A]\nk=\u8868\n[VelmoBotRun]\nMiraiPath=\uD55C.exe\nCloudUrl=x\n[B]\n"), L"\uD55C.exe", L"x",
+         true, korean,
+         Utf8Bytes(L"[A]\nk=\u8868\n[VelmoBotRun]\nMiraiPath=\u4E57\\\uD55C.exe\nCloudUrl=http://\u65B0/\n"
+                   L"VelmoPath=\nAutoVelmo=1\n[B]\n")},
+        {"Utf16", Utf16Bytes(L"[A]\r\nk=\u8868\r\n[VelmoBotRun]\r\nMiraiPath=\uD55C.exe\r\nCloudUrl=x"), L"\uD55C.exe",
+         L"x", true, korean,
+         Utf16Bytes(L"[A]\r\nk=\u8868\r\n[VelmoBotRun]\r\nMiraiPath=\u4E57\\\uD55C.exe\r\nCloudUrl=http://\u65B0/\r\n"
+                    L"VelmoPath=\r\nAutoVelmo=1\r\n")},
+        {"Utf16WithoutTheSection", Utf16Bytes(L"[A]\r\nk=\uD55C"), L"", L"", true, korean,
+         Utf16Bytes(L"[A]\r\nk=\uD55C\r\n[VelmoBotRun]\r\nMiraiPath=\u4E57\\\uD55C.exe\r\nVelmoPath=\r\n"
+                    L"CloudUrl=http://\u65B0/\r\nAutoVelmo=1\r\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetConfigState();
+        ASSERT_TRUE(WriteFileBytes(Ini(), c.before));
+        LoadConfig();
+        EXPECT_EQ(CurrentConfig().MiraiPath, c.mirai);
+        EXPECT_EQ(CurrentConfig().CloudUrl, c.cloud);
+        EXPECT_EQ(IniCanStore(L"\uD55C"), c.unicode);
+        EXPECT_TRUE(IniCanStore(L"\u4E57 http://x/"));
+        AppConfig changed;
+        changed.MiraiPath = c.newMirai;
+        changed.CloudUrl = L"http://\u65B0/";
+        changed.AutoVelmo = true;
+        SetCurrentConfig(changed);
+        const bool saved = !c.after.empty();
+        EXPECT_EQ(SaveConfig(), saved);
+        EXPECT_EQ(ReadFileBytes(Ini()), saved ? c.after : c.before);
+    }
 }
 
 TEST(PathChecks, FileExistsAndIsDirectory) {
@@ -177,5 +237,6 @@ TEST(PathChecks, TrimBlanksAndLowerCase) {
     EXPECT_EQ(TrimBlanks(L"  a b  "), L"a b");
     EXPECT_EQ(TrimBlanks(L"   "), L"");
     EXPECT_EQ(TrimBlanks(L"\ta\t"), L"\ta\t");  // only spaces are blanks here
+    EXPECT_EQ(WithoutLineBreaks(L"\r\na\rb\nc\n\r\r\n d \n"), L"abc d ");
     EXPECT_EQ(LowerCase(L"HTTPS://Ä表"), L"https://Ä表");
 }

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "config/AppConfig.h"
+#include "services/LaunchCommand.h"
 #include "services/Launcher.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTimings.h"
@@ -122,7 +124,7 @@ protected:
         ServiceSlot slot;
         bool alive = LaunchService(script, slot);
         // py ends at once, so the interpreter has ended too by the end of the launch.
-        EXPECT_FALSE(alive);
+        EXPECT_FALSE(alive) << testing::PrintToString(script);
         std::vector<std::wstring> args;
         WaitUntil([&] { return HasEvent(pyFolder_.Events(L"py"), L"exit 0"); }, expectPy ? 5000 : 1000);
         auto events = pyFolder_.Events(L"py");
@@ -142,23 +144,29 @@ protected:
     std::wstring lastScript_;
 };
 
+// Folder names and file names (without extension) that hold the interpreter's special characters;
+// "rec.exe INJECTED" would run the recorder a second time if any of them were taken as syntax.
+const struct AwkwardName {
+    const wchar_t* folder;
+    const wchar_t* stem;
+} kAwkwardNames[] = {
+    {L"with blanks", L"my bot"},
+    {L"a&rec.exe INJECTED", L"x&rec.exe INJECTED"},
+    {L"caret^", L"a^^b"},
+    {L"(paren)", L"bot (1)"},
+    {L"%VELMO_UNDEFINED_NAME%", L"%ALSO_UNDEFINED%"},
+    {L"bang!x!", L"\u4E57!y!"},
+    {L"it's", L"don't"},
+    {L"delims;,=", L"a;b,c=d"},
+};
+
 TEST_F(ScriptLaunch, PathReachesPyAsOneArgument) {
-    struct Case {
-        const wchar_t* folder;
-        const wchar_t* name;
-    } cases[] = {
-        {L"", L"main.py"},
-        {L" with blanks", L"my bot.py"},
-        {L" a&b", L"x&echo INJECTED.py"},
-        {L" caret^", L"a^^b.py"},
-        {L" (paren)", L"bot (1).py"},
-        {L" %VELMO_UNDEFINED_NAME%", L"%ALSO_UNDEFINED%.py"},
-        {L" bang!x!", L"\u4E57!y!.py"},
-        {L" delims;,=", L"a;b,c=d.py"},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::wstring> args = Run(c.folder, c.name);
-        ASSERT_EQ(args.size(), 1u) << testing::PrintToString(std::wstring(c.folder) + L"\\" + c.name);
+    std::vector<std::pair<std::wstring, std::wstring>> cases = {{L"", L"main.py"}};
+    for (const AwkwardName& n : kAwkwardNames)
+        cases.emplace_back(std::wstring(L" ") + n.folder, std::wstring(n.stem) + L".py");
+    for (const auto& [folder, name] : cases) {
+        std::vector<std::wstring> args = Run(folder, name);
+        ASSERT_EQ(args.size(), 1u) << testing::PrintToString(folder + L"\\" + name);
         EXPECT_EQ(args[0], lastScript_);
     }
 }
@@ -186,4 +194,104 @@ TEST_F(ScriptLaunch, NoInterpreterNoLaunch) {
     EXPECT_FALSE(LaunchService(scripts / L"main.py", slot));
     EXPECT_EQ(slot.ProcessId.load(), 0u);
     EXPECT_TRUE(pyFolder_.Events(L"py").empty());
+}
+
+// Run files named as a user names them, relative to the executable's folder or in folders with
+// the interpreter's special characters. Each program, batch file or script started records its
+// working directory and arguments through a recorder (fake_py) in a folder on PATH.
+class RunFileLaunch : public LaunchServiceTest {
+protected:
+    void SetUp() override {
+        LaunchServiceTest::SetUp();
+        tools_.Add(L"fake_py.exe", L"py.exe");
+        tools_.Add(L"fake_py.exe", L"rec.exe");
+        std::wstring path = tools_.Path() + L";" + savedPath_.value();
+        SetEnvironmentVariableW(L"PATH", path.c_str());
+        SetRunDirectoryForTests(run_.Path());
+    }
+    void TearDown() override {
+        SetRunDirectoryForTests(L"");
+        LaunchServiceTest::TearDown();
+    }
+
+    struct Recorded {
+        size_t Starts = 0;
+        std::wstring Directory;
+        std::vector<std::wstring> Args;
+    };
+
+    // Puts the run file at folder\name under the run folder, launches it by the name given
+    // (relative when asked) and returns what its recorder saw once it has ended.
+    Recorded Launch(const std::wstring& folder, const std::wstring& name, bool relative) {
+        CreateDirectoryW((run_ / folder).c_str(), nullptr);
+        const std::wstring absolute = run_ / (folder + L"\\" + name);
+        const std::wstring extension = name.substr(name.find_last_of(L'.'));
+        std::wstring events;
+        if (extension == L".exe") {
+            CopyFileW((BinDirectory() + L"\\fake_py.exe").c_str(), absolute.c_str(), FALSE);
+            events = absolute.substr(0, absolute.size() - 4) + L".events";
+        } else if (extension == L".py") {
+            WriteFileText(absolute, L"print('hello')\r\n");
+            events = tools_ / L"py.events";
+        } else {
+            // %~f0: the batch file's own full path, as the interpreter was given it.
+            WriteFileText(absolute, L"@rec.exe \"%~f0\"\r\n");
+            events = tools_ / L"rec.events";
+        }
+        ServiceSlot slot;
+        LaunchService(relative ? folder + L"\\" + name : absolute, slot);
+        // The recorder ends at once; the launch is over when the process it started has ended.
+        UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, slot.ProcessId));
+        if (process) WaitForProcessEnd(process.get(), 10000);
+        Recorded r;
+        for (const auto& e : ReadEvents(events)) {
+            if (e.Text.rfind(L"start cwd=", 0) == 0) {
+                ++r.Starts;
+                r.Directory = e.Text.substr(10);
+            } else if (e.Text.rfind(L"arg ", 0) == 0) {
+                r.Args.push_back(e.Text.substr(4));
+            }
+        }
+        DeleteFileW(events.c_str());
+        return r;
+    }
+
+    void ExpectStarted(const std::wstring& folder, const std::wstring& name, bool relative, bool checkArgs = true) {
+        SCOPED_TRACE(testing::PrintToString(folder + L"\\" + name));
+        const std::wstring absolute = run_ / (folder + L"\\" + name);
+        Recorded r = Launch(folder, name, relative);
+        EXPECT_EQ(r.Starts, 1u) << "the run file and nothing else";
+        EXPECT_EQ(r.Directory, run_ / folder);
+        const bool program = name.size() > 4 && name.compare(name.size() - 4, 4, L".exe") == 0;
+        if (checkArgs) EXPECT_EQ(r.Args, program ? std::vector<std::wstring>{} : std::vector<std::wstring>{absolute});
+    }
+
+    SavedVariable savedPath_{L"PATH"};
+    FixtureFolder tools_{L" tools"};
+    FixtureFolder run_{L" run"};
+};
+
+TEST_F(RunFileLaunch, RelativeRunFilesStartFromTheExecutablesFolderByTheirFullPath) {
+    ExpectStarted(L"m", L"mcl.cmd", true);
+    ExpectStarted(L"m", L"start.bat", true);
+    ExpectStarted(L"v", L"main.py", true);
+    ExpectStarted(L"v", L"velmo.exe", true);
+}
+
+TEST_F(RunFileLaunch, BatchFilesInFoldersWithSpecialCharactersStartThemselvesOnly) {
+    bool bat = false;
+    for (const AwkwardName& n : kAwkwardNames) {
+        // Inside the recording batch file Wine's cmd expands the %NAME%s of %~f0's value again,
+        // to nothing when undefined; Windows does not. The file started all the same.
+        const bool names = wcschr(n.folder, L'%') != nullptr;
+        // Both extensions, in any letter case, by turns.
+        ExpectStarted(n.folder, n.stem + std::wstring(bat ? L".Bat" : L".cmd"), false, !(names && RunningUnderWine()));
+        bat = !bat;
+    }
+}
+
+TEST_F(RunFileLaunch, DefinedVariableNamesInABatchFilesPathStayText) {
+    // As for scripts: Wine's cmd expands a %NAME% inside a variable's value again; Windows does not.
+    if (RunningUnderWine()) GTEST_SKIP() << "Wine's cmd expands variables inside a variable's value again";
+    ExpectStarted(L"%PATH%", L"%COMSPEC%.cmd", false);
 }

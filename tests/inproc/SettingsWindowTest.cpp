@@ -38,6 +38,8 @@ const wchar_t* const kBoxTitle = L"保存失败";
 const wchar_t* const kMiraiMissing = L"不存在 Mirai mcl 运行文件";
 const wchar_t* const kVelmoMissing = L"不存在 Velmo 运行文件";
 const wchar_t* const kBadAddress = L"云管理地址必须是格式正确的网址";
+const wchar_t* const kNotGbk = L"设置中含有无法保存的字符（只能保存 GBK 字符）";
+const wchar_t* const kWriteFailed = L"无法写入配置文件 VelmoBotRun.ini";
 const wchar_t* const kMirai = L"编辑框Mirai";
 const wchar_t* const kVelmo = L"编辑框Velmo";
 const wchar_t* const kWeb = L"编辑框Web";
@@ -423,6 +425,7 @@ struct ValidationCase {
     const wchar_t *mirai, *velmo, *web;
     const wchar_t* failure;  // null: saved
     const wchar_t *miraiAfter, *velmoAfter, *webAfter;
+    const wchar_t* focused = nullptr;  // the field that has the focus after the message
 };
 
 void PrintTo(const ValidationCase& c, std::ostream* os) { *os << c.name; }
@@ -447,13 +450,28 @@ const ValidationCase kValidation[] = {
     {"EmptyAddressSaved", L"{M}", L"{V}", L"", nullptr, L"{M}", L"{V}", L""},
     {"BlankAddressTrimmedToNoneAndSaved", L"{M}", L"{V}", L"    ", nullptr, L"{M}", L"{V}", L""},
     {"AddressNotAtTheStart", L"{M}", L"{V}", L"www.http.cn", kBadAddress, L"{M}", L"{V}", L"www.http.cn"},
+    // {K}: an existing run file whose folder name has no code-page-936 form.
+    {"MiraiNotGbk", L" {K} ", L"{X}", L"x", kNotGbk, L"{K}", L"{X}", L"x", kMirai},
+    {"VelmoNotGbk", L"{M}", L"{K}", L"x", kNotGbk, L"{M}", L"{K}", L"x", kVelmo},
+    {"AddressNotGbk", L"{M}", L"{V}", L"http://\uD55C/", kNotGbk, L"{M}", L"{V}", L"http://\uD55C/", kWeb},
+    // Line breaks of every kind go before the trim and the check; none reaches the file.
+    {"LineBreaksInEveryField", L"\r\n {M}\n", L"{V}\r", L"http://y/\nAutoVelmo=1\r\n[Other]\n\r", nullptr, L"{M}",
+     L"{V}", L"http://y/AutoVelmo=1[Other]"},
+    {"LineBreaksGoBeforeTheCheck", L"{M}\n\n", L"{X}\r\n", L"x", kVelmoMissing, L"{M}", L"{X}", L"x"},
 };
 
 class ValidationTest : public SettingsWindowTest, public testing::WithParamInterface<ValidationCase> {
 protected:
+    void SetUp() override {
+        SettingsWindowTest::SetUp();
+        CreateDirectoryW(Path(L"\uD55C").c_str(), nullptr);
+        ASSERT_TRUE(WriteFileBytes(Korean(), "MZ"));
+    }
+    std::wstring Korean() const { return Path(L"\uD55C\\run.exe"); }
     std::wstring Expand(std::wstring text) const {
         const std::pair<std::wstring, std::wstring> marks[] = {
-            {L"{M}", Mirai()}, {L"{V}", Velmo()}, {L"{D}", Path(L"folder")}, {L"{X}", Path(L"nothing.cmd")}};
+            {L"{M}", Mirai()}, {L"{V}", Velmo()}, {L"{D}", Path(L"folder")}, {L"{X}", Path(L"nothing.cmd")},
+            {L"{K}", Korean()}};
         for (const auto& [mark, value] : marks)
             for (size_t at; (at = text.find(mark)) != std::wstring::npos;) text.replace(at, mark.size(), value);
         return text;
@@ -474,7 +492,10 @@ TEST_P(ValidationTest, SaveChecksInOrder) {
         steps.push_back(ExpectFailure(c.failure));
         steps.push_back(NoMessageBox());
         // The user goes on in the field that failed.
-        steps.push_back(FocusIn(c.failure == kMiraiMissing ? kMirai : c.failure == kVelmoMissing ? kVelmo : kWeb));
+        steps.push_back(FocusIn(c.focused                   ? c.focused
+                                : c.failure == kMiraiMissing ? kMirai
+                                : c.failure == kVelmoMissing ? kVelmo
+                                                             : kWeb));
         steps.push_back(ExpectBoxes(miraiAfter, velmoAfter, webAfter));
         steps.push_back(Click(L"按钮取消"));
     }
@@ -493,6 +514,65 @@ TEST_P(ValidationTest, SaveChecksInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Settings, ValidationTest, testing::ValuesIn(kValidation),
                          [](const testing::TestParamInfo<ValidationCase>& i) { return std::string(i.param.name); });
+
+// ---- a save the file refuses ----
+
+enum class Blocked { ReadOnlyFile, IniIsADirectory, TemporaryFileBlocked, HeldByAnotherProgram };
+
+class WriteFailureTest : public SettingsWindowTest, public testing::WithParamInterface<Blocked> {};
+
+TEST_P(WriteFailureTest, SaysSoStaysOpenAndChangesNeitherFileNorSettings) {
+    const std::string file = IniBytes(L"old.cmd", L"old.exe", L"http://old/", true);
+    const bool iniIsFile = GetParam() != Blocked::IniIsADirectory;
+    if (iniIsFile) {
+        ASSERT_TRUE(WriteFileBytes(Ini(), file));
+    } else {
+        ASSERT_TRUE(CreateDirectoryW(Ini().c_str(), nullptr));
+    }
+    UniqueFile held;
+    if (GetParam() == Blocked::ReadOnlyFile) ASSERT_TRUE(SetFileAttributesW(Ini().c_str(), FILE_ATTRIBUTE_READONLY));
+    if (GetParam() == Blocked::TemporaryFileBlocked) ASSERT_TRUE(CreateDirectoryW((Ini() + L".new").c_str(), nullptr));
+    if (GetParam() == Blocked::HeldByAnotherProgram) {
+        // Open for reading and sharing only reading, as an editor that locks the file would.
+        held.reset(CreateFileW(Ini().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held);
+    }
+    bool ran = RunSettings({
+        Opened(),
+        SetBox(kMirai, Mirai()),
+        SetBox(kVelmo, Velmo()),
+        SetBox(kWeb, L"http://new/"),
+        Click(L"按钮保存"),
+        ExpectFailure(kWriteFailed),
+        NoMessageBox(),
+        ExpectBoxes(Mirai(), Velmo(), L"http://new/"),
+        Click(L"按钮取消"),
+    });
+    EXPECT_TRUE(ran);
+    held.reset();
+    const DWORD attributes = GetFileAttributesW(Ini().c_str());
+    if (iniIsFile) {
+        EXPECT_EQ(ReadFileBytes(Ini()), file);
+        ExpectConfig(L"old.cmd", L"old.exe", L"http://old/", true);
+        EXPECT_EQ((attributes & FILE_ATTRIBUTE_READONLY) != 0, GetParam() == Blocked::ReadOnlyFile)
+            << "the read-only attribute is kept";
+        SetFileAttributesW(Ini().c_str(), FILE_ATTRIBUTE_NORMAL);
+    } else {
+        EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+        EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+        ExpectConfig(L"", L"", L"", false);
+    }
+}
+
+std::string BlockedName(const testing::TestParamInfo<Blocked>& i) {
+    const char* names[] = {"ReadOnlyFile", "IniIsADirectory", "TemporaryFileBlocked", "HeldByAnotherProgram"};
+    return names[(int)i.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, WriteFailureTest,
+                         testing::Values(Blocked::ReadOnlyFile, Blocked::IniIsADirectory,
+                                         Blocked::TemporaryFileBlocked, Blocked::HeldByAnotherProgram),
+                         BlockedName);
 
 // ---- saving and closing ----
 

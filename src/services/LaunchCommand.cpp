@@ -1,0 +1,68 @@
+#include "services/LaunchCommand.h"
+
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <cwchar>
+
+#include "config/AppConfig.h"
+
+const wchar_t ScriptPathVariable[] = L"VELMO_PY_SCRIPT";
+const wchar_t BatchPathVariable[] = L"VELMO_BATCH_FILE";
+
+namespace {
+
+// "\x", "\\server\share\x" and "C:\x" (also "C:x", relative to drive C's own directory) are left
+// to the system; anything else is relative to the executable's directory.
+bool IsRelativeToRunDirectory(const std::wstring& path) {
+    if (path.empty() || path[0] == L'\\' || path[0] == L'/') return false;
+    return !(path.size() >= 2 && path[1] == L':');
+}
+
+}  // namespace
+
+std::wstring AbsoluteRunFile(const std::wstring& path) {
+    if (!IsRelativeToRunDirectory(path)) return path;
+    // The interpreter resolves a relative batch file against the working directory it is given,
+    // which is the run file's folder, not the manager's: only a full path names the file there.
+    const std::wstring joined = RunDirectory() + L"\\" + path;
+    DWORD needed = GetFullPathNameW(joined.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return joined;
+    std::wstring full(needed, L'\0');
+    DWORD got = GetFullPathNameW(joined.c_str(), needed, full.data(), nullptr);
+    if (got == 0 || got >= needed) return joined;
+    full.resize(got);
+    return full;
+}
+
+std::wstring ScriptCommandLine() {
+    // The interpreter replaces %VELMO_PY_SCRIPT% once and, inside the quotes, takes the value's
+    // blanks, & | ^ ( ) and % literally, so the path reaches py as one argument whatever it
+    // holds. /v:off keeps a "!" in the path literal even where delayed expansion is switched on
+    // for the user. (Wine's cmd expands a %NAME% again when the value holds one; Windows does not.)
+    return std::wstring(L"/v:off /c py \"%") + ScriptPathVariable + L"%\"";
+}
+
+std::wstring BatchCommandLine() {
+    // With /s the interpreter takes off exactly the outer pair of quotes, whatever lies between
+    // them, and runs "%VELMO_BATCH_FILE%" quoted: its value is taken as the ".py" path is.
+    return std::wstring(L"/v:off /s /c \"\"%") + BatchPathVariable + L"%\"\"";
+}
+
+LaunchCommand CommandForRunFile(const std::wstring& runFile) {
+    const std::wstring path = AbsoluteRunFile(runFile);
+    LaunchCommand command{path, std::nullopt, ServiceWorkingDirectory(path), std::nullopt};
+    const wchar_t* extension = PathFindExtensionW(path.c_str());
+    // Only a lower-case ".py" counts, as before. A batch file counts in any letter case, as it
+    // does for the system, which would otherwise hand its path to the interpreter unquoted.
+    if (wcscmp(extension, L".py") == 0) {
+        command.Application = CommandInterpreterPath();
+        command.CommandLine = ScriptCommandLine();
+        command.Extra = ExtraVariable{ScriptPathVariable, path};
+    } else if (_wcsicmp(extension, L".cmd") == 0 || _wcsicmp(extension, L".bat") == 0) {
+        command.Application = CommandInterpreterPath();
+        command.CommandLine = BatchCommandLine();
+        command.Extra = ExtraVariable{BatchPathVariable, path};
+    }
+    return command;
+}

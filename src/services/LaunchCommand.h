@@ -1,0 +1,29 @@
+#pragma once
+// What starts a run file: the program, its command line, its working directory and the variable
+// that carries the run file's path to the command interpreter.
+#include <optional>
+#include <string>
+
+#include "services/Launcher.h"
+
+struct LaunchCommand {
+    std::wstring Application;
+    std::optional<std::wstring> CommandLine;  // none: the application name is the command line
+    std::wstring WorkingDirectory;
+    std::optional<ExtraVariable> Extra;
+};
+
+// A relative run file taken from the executable's directory, as a full path; others unchanged.
+std::wstring AbsoluteRunFile(const std::wstring& path);
+
+// The run file by its absolute path, started in its own directory: a program itself; a ".cmd" or
+// ".bat" file, and a ".py" script (lower case only) through py, by %COMSPEC% with the path in a
+// variable of the child's environment, so no character of the path can change what runs.
+LaunchCommand CommandForRunFile(const std::wstring& path);
+
+// "/v:off /c py "%VELMO_PY_SCRIPT%"" with the script's path in that variable.
+extern const wchar_t ScriptPathVariable[];
+std::wstring ScriptCommandLine();
+// "/v:off /s /c ""%VELMO_BATCH_FILE%""" with the batch file's path in that variable.
+extern const wchar_t BatchPathVariable[];
+std::wstring BatchCommandLine();
