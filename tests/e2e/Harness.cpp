@@ -170,10 +170,15 @@ bool ManagerRun::WaitForLog(const std::wstring& text, int timeoutMs, int count) 
     return WaitUntil([&] { return CountLog(text) >= count; }, timeoutMs, 100);
 }
 
-void ManagerRun::TrayMessage(UINT mouseMessage) const { PostMessageW(window_, WM_TRAY, 1, mouseMessage); }
+void ManagerRun::TrayMessage(UINT event) const {
+    // As a version-4 shell sends it: the event and the icon's id, the anchor point in wParam.
+    POINT pt;
+    GetCursorPos(&pt);
+    PostMessageW(window_, WM_TRAY, MAKEWPARAM(pt.x, pt.y), MAKELPARAM(event, 1));
+}
 
 void ManagerRun::ChooseExitFromTray() const {
-    TrayMessage(WM_RBUTTONUP);
+    TrayMessage(WM_CONTEXTMENU);
     HWND menu = nullptr;
     WaitUntil([&] { return (menu = FindTopLevel(pid_, nullptr, L"#32768")) != nullptr && IsWindowVisible(menu); },
             5000);
