@@ -12,15 +12,6 @@ namespace {
 constexpr UINT WM_TRAY = WM_APP + 1;  // the manager's tray callback message
 const wchar_t* const kMainTitle = L"Velmo-Bot 后台服务管理";
 
-std::wstring ProcessImage(uint32_t pid) {
-    UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-    if (!process) return {};
-    wchar_t path[MAX_PATH * 2];
-    DWORD size = MAX_PATH * 2;
-    if (!QueryFullProcessImageNameW(process.get(), 0, path, &size)) return {};
-    return std::wstring(path, size);
-}
-
 std::wstring Lower(std::wstring s) {
     for (auto& c : s)
         if (c >= L'A' && c <= L'Z') c = wchar_t(c - L'A' + L'a');
@@ -48,6 +39,15 @@ HWND FindTopLevel(uint32_t pid, const wchar_t* title, const wchar_t* cls = nullp
     return found;
 }
 }  // namespace
+
+std::wstring ProcessImage(uint32_t pid) {
+    UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process) return {};
+    wchar_t path[MAX_PATH * 2];
+    DWORD size = MAX_PATH * 2;
+    if (!QueryFullProcessImageNameW(process.get(), 0, path, &size)) return {};
+    return std::wstring(path, size);
+}
 
 std::wstring BinDirectory() {
     wchar_t path[MAX_PATH * 2];

@@ -35,6 +35,8 @@ private:
     std::wstring path_;
 };
 
+// The full path of a process's executable; empty when it cannot be read.
+std::wstring ProcessImage(uint32_t pid);
 void KillProcess(uint32_t pid);
 bool ProcessAlive(uint32_t pid);
 

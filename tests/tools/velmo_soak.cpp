@@ -87,25 +87,12 @@ Sample Measure(uint32_t pid) {
     return s;
 }
 
-std::wstring Lower(std::wstring s) {
-    for (auto& c : s)
-        if (c >= L'A' && c <= L'Z') c = wchar_t(c - L'A' + L'a');
-    return s;
-}
-
-std::wstring ImageOf(uint32_t pid) {
-    UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-    wchar_t path[MAX_PATH * 2];
-    DWORD size = MAX_PATH * 2;
-    if (!process || !QueryFullProcessImageNameW(process.get(), 0, path, &size)) return {};
-    return std::wstring(path, size);
-}
-
 // The live process running exe, 0 when there is none.
 uint32_t ProcessOf(const TestFolder& folder, const std::wstring& exe) {
-    const std::wstring wanted = Lower(exe);
     for (uint32_t pid : folder.Processes())
-        if (Lower(ImageOf(pid)) == wanted && ProcessAlive(pid)) return pid;
+        if (CompareStringOrdinal(ProcessImage(pid).c_str(), -1, exe.c_str(), -1, TRUE) == CSTR_EQUAL &&
+            ProcessAlive(pid))
+            return pid;
     return 0;
 }
 
