@@ -10,18 +10,12 @@ void CopyCut(wchar_t* dest, size_t capacity, const std::wstring& text) {
 }
 
 TrayIcon::ShellCall& Shell() {
-    static TrayIcon::ShellCall call = [](DWORD message, NOTIFYICONDATAW* data) {
-        return Shell_NotifyIconW(message, data);
-    };
+    static TrayIcon::ShellCall call = Shell_NotifyIconW;
     return call;
 }
 }  // namespace
 
-void TrayIcon::SetShellCallForTests(ShellCall call) {
-    Shell() = call ? std::move(call) : [](DWORD message, NOTIFYICONDATAW* data) {
-        return Shell_NotifyIconW(message, data);
-    };
-}
+void TrayIcon::SetShellCallForTests(ShellCall call) { Shell() = call ? std::move(call) : Shell_NotifyIconW; }
 
 UINT TrayIcon::TaskbarCreatedMessage() {
     static UINT message = RegisterWindowMessageW(L"TaskbarCreated");
@@ -60,22 +54,22 @@ bool TrayIcon::Add(HWND owner, UINT id, HICON icon, const std::wstring& tooltip,
 bool TrayIcon::Readd() {
     if (!owner_) return false;
     NOTIFYICONDATAW data = UsualData();
-    if (Shell()(NIM_ADD, &data)) {
-        added_ = true;
-        data = BaseData();
-        data.uVersion = NOTIFYICON_VERSION_4;
-        version4_ = Shell()(NIM_SETVERSION, &data) != FALSE;
-    } else {
+    added_ = Shell()(NIM_ADD, &data) != FALSE;
+    if (!added_) {
         // An add can fail on a busy shell that took the icon all the same: then it answers to
         // a modify, and adding again would fail for ever.
         data = UsualData();
         added_ = Shell()(NIM_MODIFY, &data) != FALSE;
     }
-    if (added_)
-        StopRetry();
-    else
+    if (!added_) {
         StartRetry();
-    return added_;
+        return false;
+    }
+    StopRetry();
+    data = BaseData();
+    data.uVersion = NOTIFYICON_VERSION_4;
+    version4_ = Shell()(NIM_SETVERSION, &data) != FALSE;
+    return true;
 }
 
 void CALLBACK TrayIcon::OnRetryTimer(HWND, UINT, UINT_PTR id, DWORD) { reinterpret_cast<TrayIcon*>(id)->Readd(); }
