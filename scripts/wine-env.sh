@@ -99,6 +99,11 @@ velmo_prefix() {
   fi
   "$VELMO_WINE_LOADER" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
     </dev/null >/dev/null 2>&1 || true
+  # On our bare Xvfb no window manager answers, and Wine waits about 2 s for one on every
+  # window hide and tray-icon removal; unmanaged windows skip that. A real display keeps its manager.
+  local managed=(add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f)
+  [ -n "${velmo_xvfb_display:-}" ] || managed=(delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f)
+  "$VELMO_WINE_LOADER" reg "${managed[@]}" </dev/null >/dev/null 2>&1 || true
 }
 
 # Starts the persistent server detached, with no inherited descriptors to hold pipes open.

@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include <richedit.h>
+#include <windowsx.h>
 #include <shellapi.h>
 
 #include <memory>
@@ -72,14 +73,13 @@ void SetCopyItemsVisible(bool visible) {
     menu.At(1).visible = visible;
 }
 
-void ShowTrayMenu() {
+// at: the mouse pointer, or the icon's anchor when the menu was asked for from the keyboard.
+void ShowTrayMenu(POINT at) {
     SetCopyItemsVisible(false);
     HWND hwnd = mainForm->Handle();
     // The menu only closes on a click elsewhere when its owner is the foreground window.
     SetForegroundWindow(hwnd);
-    POINT pt;
-    GetCursorPos(&pt);
-    menu.Popup(hwnd, pt.x - 5, pt.y - 5, TPM_RIGHTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON);
+    menu.Popup(hwnd, at.x - 5, at.y - 5, TPM_RIGHTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON);
     if (mainForm) PostMessageW(mainForm->Handle(), WM_NULL, 0, 0);
 }
 
@@ -128,8 +128,21 @@ void OnCreated() {
 bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
     if (msg == WM_TRAY) {
         switch (LOWORD(lp)) {
-        case WM_LBUTTONDBLCLK: ShowMainWindow(); break;
-        case WM_RBUTTONUP: ShowTrayMenu(); break;
+        case WM_LBUTTONDBLCLK:
+        case NIN_KEYSELECT:  // Enter or Space on the icon
+            ShowMainWindow();
+            break;
+        case WM_RBUTTONUP:
+            // A version-4 shell follows the release with WM_CONTEXTMENU: one menu, not two.
+            if (!tray.Version4()) {
+                POINT pt;
+                GetCursorPos(&pt);
+                ShowTrayMenu(pt);
+            }
+            break;
+        case WM_CONTEXTMENU:  // the right click, Shift+F10 or the menu key; wParam is the anchor
+            if (tray.Version4()) ShowTrayMenu(POINT{GET_X_LPARAM(wp), GET_Y_LPARAM(wp)});
+            break;
         }
         *result = 0;
         return true;

@@ -8,18 +8,37 @@ void CopyCut(wchar_t* dest, size_t capacity, const std::wstring& text) {
     wcsncpy(dest, text.c_str(), capacity - 1);
     dest[capacity - 1] = L'\0';
 }
+
+TrayIcon::ShellCall& Shell() {
+    static TrayIcon::ShellCall call = Shell_NotifyIconW;
+    return call;
+}
 }  // namespace
+
+void TrayIcon::SetShellCallForTests(ShellCall call) { Shell() = call ? std::move(call) : Shell_NotifyIconW; }
 
 UINT TrayIcon::TaskbarCreatedMessage() {
     static UINT message = RegisterWindowMessageW(L"TaskbarCreated");
     return message;
 }
 
+TrayIcon::~TrayIcon() { StopRetry(); }
+
 NOTIFYICONDATAW TrayIcon::BaseData() const {
     NOTIFYICONDATAW data{};
     data.cbSize = sizeof data;
     data.hWnd = owner_;
     data.uID = id_;
+    return data;
+}
+
+NOTIFYICONDATAW TrayIcon::UsualData() const {
+    NOTIFYICONDATAW data = BaseData();
+    // With version 4 the shell shows the tooltip only when asked to.
+    data.uFlags = NIF_ICON | NIF_TIP | NIF_MESSAGE | NIF_SHOWTIP;
+    data.hIcon = icon_;
+    data.uCallbackMessage = callback_;
+    CopyCut(data.szTip, ARRAYSIZE(data.szTip), tooltip_);
     return data;
 }
 
@@ -34,41 +53,60 @@ bool TrayIcon::Add(HWND owner, UINT id, HICON icon, const std::wstring& tooltip,
 
 bool TrayIcon::Readd() {
     if (!owner_) return false;
-    NOTIFYICONDATAW data = BaseData();
-    data.uFlags = NIF_ICON | NIF_TIP | NIF_MESSAGE;
-    data.hIcon = icon_;
-    data.uCallbackMessage = callback_;
-    CopyCut(data.szTip, ARRAYSIZE(data.szTip), tooltip_);
-    added_ = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
-    return added_;
+    NOTIFYICONDATAW data = UsualData();
+    added_ = Shell()(NIM_ADD, &data) != FALSE;
+    if (!added_) {
+        // An add can fail on a busy shell that took the icon all the same: then it answers to
+        // a modify, and adding again would fail for ever.
+        data = UsualData();
+        added_ = Shell()(NIM_MODIFY, &data) != FALSE;
+    }
+    if (!added_) {
+        StartRetry();
+        return false;
+    }
+    StopRetry();
+    data = BaseData();
+    data.uVersion = NOTIFYICON_VERSION_4;
+    version4_ = Shell()(NIM_SETVERSION, &data) != FALSE;
+    return true;
+}
+
+void CALLBACK TrayIcon::OnRetryTimer(HWND, UINT, UINT_PTR id, DWORD) { reinterpret_cast<TrayIcon*>(id)->Readd(); }
+
+void TrayIcon::StartRetry() {
+    // The timer's id is this object, which the timer procedure gets back.
+    if (!retrying_ && owner_)
+        retrying_ = SetTimer(owner_, reinterpret_cast<UINT_PTR>(this), RetryMs, OnRetryTimer) != 0;
+}
+
+void TrayIcon::StopRetry() {
+    if (retrying_) KillTimer(owner_, reinterpret_cast<UINT_PTR>(this));
+    retrying_ = false;
 }
 
 bool TrayIcon::Remove() {
+    StopRetry();
     if (!added_) return false;
     NOTIFYICONDATAW data = BaseData();
     added_ = false;
-    return Shell_NotifyIconW(NIM_DELETE, &data) != FALSE;
+    return Shell()(NIM_DELETE, &data) != FALSE;
 }
 
 bool TrayIcon::ShowBalloon(const std::wstring& title, const std::wstring& text, int iconKind, UINT timeoutMs) {
-    NOTIFYICONDATAW data = BaseData();
-    data.uVersion = NOTIFYICON_VERSION;  // version 3
-    if (!Shell_NotifyIconW(NIM_SETVERSION, &data)) return false;
+    // The behaviour version was set with the add; no icon, no balloon.
+    if (!added_) return false;
     if (iconKind < 0 || iconKind > 3) iconKind = 1;
-    data = BaseData();
+    NOTIFYICONDATAW data = BaseData();
     data.uFlags = NIF_INFO;
     CopyCut(data.szInfoTitle, ARRAYSIZE(data.szInfoTitle), title);
     CopyCut(data.szInfo, ARRAYSIZE(data.szInfo), text);
     data.dwInfoFlags = (DWORD)iconKind;
     data.uTimeout = timeoutMs;
-    bool shown = Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+    bool shown = Shell()(NIM_MODIFY, &data) != FALSE;
     if (shown) last_ = BalloonRecord{data.szInfoTitle, data.szInfo, iconKind, timeoutMs};
     // Later updates carry the usual flags again.
-    data = BaseData();
-    data.uFlags = NIF_ICON | NIF_TIP | NIF_MESSAGE;
-    data.hIcon = icon_;
-    data.uCallbackMessage = callback_;
-    CopyCut(data.szTip, ARRAYSIZE(data.szTip), tooltip_);
-    Shell_NotifyIconW(NIM_MODIFY, &data);
+    data = UsualData();
+    Shell()(NIM_MODIFY, &data);
     return shown;
 }

@@ -12,15 +12,6 @@ namespace {
 constexpr UINT WM_TRAY = WM_APP + 1;  // the manager's tray callback message
 const wchar_t* const kMainTitle = L"Velmo-Bot 后台服务管理";
 
-std::wstring ProcessImage(uint32_t pid) {
-    UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-    if (!process) return {};
-    wchar_t path[MAX_PATH * 2];
-    DWORD size = MAX_PATH * 2;
-    if (!QueryFullProcessImageNameW(process.get(), 0, path, &size)) return {};
-    return std::wstring(path, size);
-}
-
 std::wstring Lower(std::wstring s) {
     for (auto& c : s)
         if (c >= L'A' && c <= L'Z') c = wchar_t(c - L'A' + L'a');
@@ -48,6 +39,15 @@ HWND FindTopLevel(uint32_t pid, const wchar_t* title, const wchar_t* cls = nullp
     return found;
 }
 }  // namespace
+
+std::wstring ProcessImage(uint32_t pid) {
+    UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process) return {};
+    wchar_t path[MAX_PATH * 2];
+    DWORD size = MAX_PATH * 2;
+    if (!QueryFullProcessImageNameW(process.get(), 0, path, &size)) return {};
+    return std::wstring(path, size);
+}
 
 std::wstring BinDirectory() {
     wchar_t path[MAX_PATH * 2];
@@ -170,10 +170,15 @@ bool ManagerRun::WaitForLog(const std::wstring& text, int timeoutMs, int count) 
     return WaitUntil([&] { return CountLog(text) >= count; }, timeoutMs, 100);
 }
 
-void ManagerRun::TrayMessage(UINT mouseMessage) const { PostMessageW(window_, WM_TRAY, 1, mouseMessage); }
+void ManagerRun::TrayMessage(UINT event) const {
+    // As a version-4 shell sends it: the event and the icon's id, the anchor point in wParam.
+    POINT pt;
+    GetCursorPos(&pt);
+    PostMessageW(window_, WM_TRAY, MAKEWPARAM(pt.x, pt.y), MAKELPARAM(event, 1));
+}
 
 void ManagerRun::ChooseExitFromTray() const {
-    TrayMessage(WM_RBUTTONUP);
+    TrayMessage(WM_CONTEXTMENU);
     HWND menu = nullptr;
     WaitUntil([&] { return (menu = FindTopLevel(pid_, nullptr, L"#32768")) != nullptr && IsWindowVisible(menu); },
             5000);

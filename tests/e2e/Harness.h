@@ -35,6 +35,8 @@ private:
     std::wstring path_;
 };
 
+// The full path of a process's executable; empty when it cannot be read.
+std::wstring ProcessImage(uint32_t pid);
 void KillProcess(uint32_t pid);
 bool ProcessAlive(uint32_t pid);
 
@@ -64,8 +66,9 @@ public:
     bool WaitForLog(const std::wstring& text, int timeoutMs, int count = 1) const;
     int CountLog(const std::wstring& text) const;
 
-    // The tray icon as the shell reports it: a message to the window.
-    void TrayMessage(UINT mouseMessage) const;
+    // The tray icon as the shell reports it: a message to the window (WM_LBUTTONDBLCLK,
+    // NIN_KEYSELECT, WM_CONTEXTMENU, ...).
+    void TrayMessage(UINT event) const;
     // Opens the tray menu and chooses its last item ("退出后台管理").
     void ChooseExitFromTray() const;
     // Waits for the manager process to end.

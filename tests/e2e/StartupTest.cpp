@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 
 #include "app/FormIds.h"
+#include "base/UniqueHandle.h"
 #include "e2e/Harness.h"
 
 namespace {
@@ -57,6 +59,22 @@ TEST(Startup, CloseHidesTheWindowTheTrayBringsItBackAndExitEndsTheProcess) {
 
     run.ChooseExitFromTray();
     EXPECT_TRUE(run.WaitForExit(10000));
+}
+
+TEST(Startup, AnExitWithNoServiceEndsTheProcessPromptly) {
+    TestFolder folder(L"prompt-exit");
+    ManagerRun run(folder);
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.WaitForLog(L"软件设置已更新", 10000));
+    UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, run.Pid()));
+    ASSERT_TRUE(process);
+    run.ChooseExitFromTray();
+    const ULONGLONG chosen = GetTickCount64();
+    ASSERT_EQ(WaitForSingleObject(process.get(), 15000), WAIT_OBJECT_0);
+    const ULONGLONG took = GetTickCount64() - chosen;
+    std::printf("exit with no service took %llu ms\n", (unsigned long long)took);
+    // Nothing has to be stopped: a second is the aim, the margin is for a loaded machine.
+    EXPECT_LE(took, 3000u);
 }
 
 TEST(Startup, ASecondStartHandsOverToTheRunningManager) {

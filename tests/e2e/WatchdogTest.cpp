@@ -195,8 +195,7 @@ TEST(WatchdogRun, AnExitWhileTheStartupWorkerLoadsEndsAtOnce) {
         const ULONGLONG began = GetTickCount64();
         run.ChooseExitFromTray();
         ASSERT_TRUE(run.WaitForExit(15000));
-        // No service ran, so no grace is waited; Wine's window and tray calls right after the
-        // window appeared take a few seconds of their own.
+        // No service ran, so no grace is waited.
         EXPECT_LE(GetTickCount64() - began, 8000u);
         EXPECT_TRUE(folder.Processes().empty());
         EXPECT_TRUE(EventsOf(mirai).empty());

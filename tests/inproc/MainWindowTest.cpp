@@ -29,6 +29,11 @@ constexpr UINT WM_TRAY = WM_APP + 1;
 
 void Pump(int ms) { PumpingWait(ms); }
 
+// A tray event as a version-4 shell sends it: the event and the icon's id, the anchor in wParam.
+void Tray(HWND hwnd, UINT event, POINT anchor = {600, 400}) {
+    SendMessageW(hwnd, WM_TRAY, MAKEWPARAM(anchor.x, anchor.y), MAKELPARAM(event, 1));
+}
+
 std::wstring WindowText(HWND w) {
     wchar_t text[1024] = L"";
     GetWindowTextW(w, text, 1024);
@@ -39,6 +44,7 @@ std::wstring WindowText(HWND w) {
 struct ShownMenu {
     std::vector<std::wstring> items;
     std::vector<bool> disabled;
+    RECT rect{};
 };
 
 // Runs trigger (which opens a popup menu on this thread), records the menu when it shows, then
@@ -68,6 +74,7 @@ void CALLBACK LookAtOpenMenu(HWND, UINT, UINT_PTR, DWORD) {
         return menuWindow == nullptr;
     });
     if (!menuWindow || !IsWindowVisible(menuWindow) || !shown.items.empty()) return;
+    GetWindowRect(menuWindow, &shown.rect);
     auto menu = reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
     for (int i = 0; i < GetMenuItemCount(menu); ++i) {
         wchar_t text[256] = L"";
@@ -235,7 +242,7 @@ TEST_F(MainWindowTest, FirstPassWithoutSettingsLeavesOnlySettingsAndExit) {
         EXPECT_FALSE(IsWindowEnabled(Item(id))) << id;
     EXPECT_TRUE(IsWindowEnabled(Item(IdButtonSettings)));
     EXPECT_FALSE(IsWindowVisible(Item(IdButtonCloud)));
-    ShownMenu m = CaptureMenu([&] { SendMessageW(hwnd, WM_TRAY, 1, WM_RBUTTONUP); });
+    ShownMenu m = CaptureMenu([&] { Tray(hwnd, WM_CONTEXTMENU); });
     ASSERT_EQ(m.items, (std::vector<std::wstring>{L"显示 Mirai", L"显示 Velmo", L"-", L"退出后台管理"}));
     EXPECT_TRUE(m.disabled[0]);
     EXPECT_TRUE(m.disabled[1]);
@@ -263,7 +270,7 @@ TEST_F(MainWindowTest, LogBoxMenuHasCopyOnTopAndTheTrayMenuHidesItAgain) {
     ASSERT_FALSE(m.items.empty());
     EXPECT_FALSE(m.disabled[0]);
 
-    m = CaptureMenu([&] { SendMessageW(hwnd, WM_TRAY, 1, WM_RBUTTONUP); });
+    m = CaptureMenu([&] { Tray(hwnd, WM_CONTEXTMENU); });
     ASSERT_FALSE(m.items.empty());
     EXPECT_NE(m.items[0], L"复制");
 }
@@ -302,15 +309,43 @@ TEST_F(MainWindowTest, CloseHidesWithABalloonAndDoubleClickShowsAgain) {
     EXPECT_EQ(LastBalloon().iconKind, 1);
     EXPECT_EQ(LastBalloon().timeoutMs, 2000u);
     EXPECT_TRUE(WaitUntil(ShellShowsABalloon, 3000));
-    SendMessageW(hwnd, WM_TRAY, 1, WM_LBUTTONDBLCLK);
+    Tray(hwnd, WM_LBUTTONDBLCLK);
     EXPECT_TRUE(IsWindowVisible(hwnd));
     // A double-click on a visible window changes nothing.
-    SendMessageW(hwnd, WM_TRAY, 1, WM_LBUTTONDBLCLK);
+    Tray(hwnd, WM_LBUTTONDBLCLK);
     EXPECT_TRUE(IsWindowVisible(hwnd));
 }
 
+TEST_F(MainWindowTest, TrayEventsShowTheWindowOrOpenTheMenuOnce) {
+    // Each event meets the window hidden. The menu handler runs inside the sent message, so a
+    // menu that was not seen when it returns was never opened.
+    const struct {
+        const char* what;
+        UINT event;
+        bool shows, menu;
+    } cases[] = {
+        {"double-click", WM_LBUTTONDBLCLK, true, false},
+        {"Enter or Space on the icon", NIN_KEYSELECT, true, false},
+        {"single click", NIN_SELECT, false, false},
+        {"right button released: the shell follows with WM_CONTEXTMENU", WM_RBUTTONUP, false, false},
+        {"right click, Shift+F10 or the menu key", WM_CONTEXTMENU, false, true},
+    };
+    const POINT anchor{600, 400};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowWindow(hwnd, SW_HIDE);
+        ShownMenu m = CaptureMenu([&] { Tray(hwnd, c.event, anchor); });
+        EXPECT_EQ(IsWindowVisible(hwnd) != FALSE, c.shows);
+        EXPECT_EQ(!m.items.empty(), c.menu);
+        if (c.menu) {
+            EXPECT_EQ(m.rect.right, anchor.x - 5) << "right edge 5 pixels left of the anchor";
+            EXPECT_EQ(m.rect.top, anchor.y - 5);
+        }
+    }
+}
+
 TEST_F(MainWindowTest, ExitFromTheTrayMenuEndsTheWindowAndRemovesTheIcon) {
-    ShownMenu m = CaptureMenu([&] { SendMessageW(hwnd, WM_TRAY, 1, WM_RBUTTONUP); }, true);
+    ShownMenu m = CaptureMenu([&] { Tray(hwnd, WM_CONTEXTMENU); }, true);
     ASSERT_FALSE(m.items.empty());
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_FALSE(TrayIconPresent(hwnd));
@@ -339,6 +374,59 @@ TEST(BalloonTest, IconKindIsClampedAndLongTextsAreCut) {
     MSG msg;
     PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
     SetRunDirectoryForTests(L"");
+}
+
+TEST(TrayRetry, AnAddTheShellRefusesIsRetriedAndTheVersionIsSetOnceAfterEachAdd) {
+    // A shell that is not ready yet: it refuses the first two adds.
+    struct Call {
+        DWORD message;
+        BOOL result;
+        UINT version;
+        ULONGLONG at;
+    };
+    std::vector<Call> calls;
+    int refusals = 2;
+    TrayIcon::SetShellCallForTests([&](DWORD message, NOTIFYICONDATAW* data) {
+        BOOL result = message == NIM_ADD && refusals > 0 ? (--refusals, FALSE) : Shell_NotifyIconW(message, data);
+        calls.push_back({message, result, message == NIM_SETVERSION ? data->uVersion : 0u, GetTickCount64()});
+        return result;
+    });
+    TempDir dir(L"trayretry");
+    SetRunDirectoryForTests(dir.Path());
+    ResetServiceState();
+    ASSERT_TRUE(CreateMainWindow());
+    HWND hwnd = MainWindowHandle();
+    EXPECT_TRUE(WaitUntil([&] { return TrayIconPresent(hwnd); }, 4 * TrayIcon::RetryMs + 5000));
+
+    // The taskbar re-created: one add, the version right after it, nothing from a balloon.
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = hwnd;
+    data.uID = 1;
+    Shell_NotifyIconW(NIM_DELETE, &data);
+    SendMessageW(hwnd, TrayIcon::TaskbarCreatedMessage(), 0, 0);
+    EXPECT_TRUE(TrayIconPresent(hwnd));
+    EXPECT_TRUE(ShowBalloon(L"t", L"no second version request", 1, 1000));
+    ExitProgram();
+    MSG msg;
+    PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    TrayIcon::SetShellCallForTests(nullptr);
+    SetRunDirectoryForTests(L"");
+
+    // Each refused add is followed by a modify that finds no icon either.
+    std::vector<std::pair<DWORD, BOOL>> seen;
+    for (const Call& c : calls) seen.push_back({c.message, c.result});
+    const std::vector<std::pair<DWORD, BOOL>> expected = {
+        {NIM_ADD, FALSE},       {NIM_MODIFY, FALSE}, {NIM_ADD, FALSE},    {NIM_MODIFY, FALSE},
+        {NIM_ADD, TRUE},        {NIM_SETVERSION, TRUE},                   // the retry took
+        {NIM_ADD, TRUE},        {NIM_SETVERSION, TRUE},                   // after "TaskbarCreated"
+        {NIM_MODIFY, TRUE},     {NIM_MODIFY, TRUE},                       // the balloon, the usual flags
+        {NIM_DELETE, TRUE},
+    };
+    ASSERT_EQ(seen, expected);
+    for (const Call& c : calls)
+        if (c.message == NIM_SETVERSION) EXPECT_EQ(c.version, (UINT)NOTIFYICON_VERSION_4);
+    EXPECT_GE(calls[2].at - calls[0].at, TrayIcon::RetryMs / 2) << "a retry every few seconds, not a busy loop";
 }
 
 TEST(CloudAddress, OnlyWebAddressesAreHandedToTheShell) {
