@@ -3,6 +3,8 @@
 #include "base/UniqueHandle.h"
 #include "config/PathChecks.h"
 #include "services/ConsoleControl.h"
+#include "services/ProcessTree.h"
+#include "services/ServiceJob.h"
 #include "services/ServiceTimings.h"
 #include "services/ServiceWork.h"
 #include "services/Services.h"
@@ -100,7 +102,7 @@ std::wstring EnvironmentBlockWith(const ExtraVariable& extra) {
 
 uint32_t LaunchProcess(const std::wstring& applicationName, const std::optional<std::wstring>& commandLine,
                        int showMode, bool waitForExit, const std::wstring& workingDirectory,
-                       const std::optional<ExtraVariable>& extra) {
+                       const std::optional<ExtraVariable>& extra, ServiceLaunch* service) {
     // An empty application name (a script with COMSPEC unset) cannot be created.
     if (applicationName.empty()) return 0;
     std::wstring directory = workingDirectory.empty() ? UpToLastBackslash(applicationName) : workingDirectory;
@@ -120,6 +122,8 @@ uint32_t LaunchProcess(const std::wstring& applicationName, const std::optional<
         environment = EnvironmentBlockWith(*extra);
         flags |= CREATE_UNICODE_ENVIRONMENT;
     }
+    // Suspended until it is in the job, so nothing it starts can escape the job.
+    if (service && service->Job) flags |= CREATE_SUSPENDED;
 
     PROCESS_INFORMATION created{};
     {
@@ -130,6 +134,10 @@ uint32_t LaunchProcess(const std::wstring& applicationName, const std::optional<
     }
     UniqueHandle process(created.hProcess);
     UniqueHandle thread(created.hThread);
+    if (process && service) {
+        service->CreationTime = ProcessCreationTime(process.get()).value_or(0);
+        if (flags & CREATE_SUSPENDED) RunInJob(service->Job, process.get(), thread.get());
+    }
     if (process) {
         if (waitForExit)
             WaitForSingleObject(process.get(), INFINITE);
@@ -141,18 +149,23 @@ uint32_t LaunchProcess(const std::wstring& applicationName, const std::optional<
 
 bool LaunchService(const std::wstring& path, ServiceSlot& slot) {
     const std::wstring directory = ServiceWorkingDirectory(path);
+    ServiceLaunch launch{slot.Job.get()};
     // Only a lower-case ".py" counts, as before; the script goes through the command interpreter.
     if (wcscmp(PathFindExtensionW(path.c_str()), L".py") == 0) {
         slot.ProcessId = LaunchProcess(CommandInterpreterPath(), ScriptCommandLine(), HiddenShowMode, false, directory,
-                                       ExtraVariable{ScriptPathVariable, path});
+                                       ExtraVariable{ScriptPathVariable, path}, &launch);
     } else {
-        slot.ProcessId = LaunchProcess(path, std::nullopt, HiddenShowMode, false, directory);
+        slot.ProcessId = LaunchProcess(path, std::nullopt, HiddenShowMode, false, directory, std::nullopt, &launch);
     }
+    slot.CreationTime = launch.CreationTime;
     const uint32_t processId = slot.ProcessId;
     // Ends early when the exit begins: the exit path stops the process whatever it found here.
     PumpingWaitUnless(ExitEvent(), Timings().LaunchSettleMs);
-    const HWND console = FindProcessWindow(processId);
+    // Held while the console is looked for: the id then still names the process launched.
+    UniqueHandle process = OpenServiceProcess(slot);
+    const HWND console = process ? FindProcessWindow(processId) : nullptr;
     slot.ConsoleWindow = console;
+    if (console) DisableQuickEdit(processId);
     if (IsWindowVisible(console)) ShowWindowAsync(console, SW_HIDE);
-    return IsProcessAlive(processId);
+    return process.valid();
 }
