@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
     const int extra = argc > 2 ? std::atoi(argv[2]) : 0;
     FixtureFolder folder;
     const std::wstring service = folder.Add(L"svc_ignore.exe");
-    StartedProcess mirai = StartProcess(service), velmo = StartProcess(service);
+    // Without consoles: their output would mix with the figures, and liveness does not need them.
+    StartedProcess mirai = StartProcess(service, DETACHED_PROCESS), velmo = StartProcess(service, DETACHED_PROCESS);
     std::vector<StartedProcess> others;
     for (int i = 0; i < extra; ++i) others.push_back(StartProcess(service, DETACHED_PROCESS));
     RecordService(Slot(MiraiService), mirai.Pid);
