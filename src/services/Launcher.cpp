@@ -167,5 +167,5 @@ bool LaunchService(const std::wstring& path, ServiceSlot& slot) {
     slot.ConsoleWindow = console;
     if (console) DisableQuickEdit(processId);
     if (IsWindowVisible(console)) ShowWindowAsync(console, SW_HIDE);
-    return process.valid();
+    return process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
 }
