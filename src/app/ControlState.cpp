@@ -24,8 +24,8 @@ ControlOutputs ComputeControlState(const ControlInputs& in, const std::wstring& 
 ControlInputs ReadControlInputs() {
     ControlInputs in;
     in.pathsValid = Slot(MiraiService).PathValid && Slot(VelmoService).PathValid;
-    in.miraiAlive = IsProcessAlive(Slot(MiraiService).ProcessId);
-    in.velmoAlive = IsProcessAlive(Slot(VelmoService).ProcessId);
+    in.miraiAlive = IsServiceAlive(Slot(MiraiService));
+    in.velmoAlive = IsServiceAlive(Slot(VelmoService));
     // The visibility is asked in any case and counts only for a live service.
     bool miraiVisible = IsWindowVisible(Slot(MiraiService).ConsoleWindow) != FALSE;
     bool velmoVisible = IsWindowVisible(Slot(VelmoService).ConsoleWindow) != FALSE;

@@ -187,7 +187,7 @@ bool ValidateSettings() {
 }
 
 void OpenSettings(HWND owner) {
-    if (IsProcessAlive(Slot(MiraiService).ProcessId) || IsProcessAlive(Slot(VelmoService).ProcessId)) return;
+    if (IsServiceAlive(Slot(MiraiService)) || IsServiceAlive(Slot(VelmoService))) return;
     if (SettingsForm()) return;  // already open further up this thread's stack
 
     Form form(SettingsDesign());

@@ -34,6 +34,12 @@ private:
     bool attached_ = false;
 };
 
+// The input of the console the manager is attached to.
+UniqueFile OpenConsoleInput() {
+    return UniqueFile(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+}
+
 }  // namespace
 
 std::mutex& ConsoleAttachLock() {
@@ -60,8 +66,7 @@ bool SendCtrlCToConsole(uint32_t processId) {
 bool WriteKeysToConsole(uint32_t processId, std::initializer_list<ConsoleKey> keys) {
     ConsoleAttachment console(processId);
     if (!console.attached()) return false;
-    UniqueFile input(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, 0, nullptr));
+    UniqueFile input = OpenConsoleInput();
     if (!input) return false;
     std::vector<INPUT_RECORD> records;
     for (const ConsoleKey& key : keys) {
@@ -79,6 +84,16 @@ bool WriteKeysToConsole(uint32_t processId, std::initializer_list<ConsoleKey> ke
     DWORD written = 0;
     return WriteConsoleInputW(input.get(), records.data(), (DWORD)records.size(), &written) &&
            written == records.size();
+}
+
+bool DisableQuickEdit(uint32_t processId) {
+    ConsoleAttachment console(processId);
+    if (!console.attached()) return false;
+    UniqueFile input = OpenConsoleInput();
+    DWORD mode = 0;
+    if (!input || !GetConsoleMode(input.get(), &mode)) return false;
+    // QuickEdit is one of the extended flags, which the console takes only with that flag set.
+    return SetConsoleMode(input.get(), (mode | ENABLE_EXTENDED_FLAGS) & ~DWORD(ENABLE_QUICK_EDIT_MODE)) != FALSE;
 }
 
 void SendStopKeys(uint32_t processId) {

@@ -25,6 +25,11 @@ struct ConsoleKey {
 // Types each key (a press and a release) into processId's console input.
 bool WriteKeysToConsole(uint32_t processId, std::initializer_list<ConsoleKey> keys);
 
+// Takes QuickEdit off processId's console input, the other modes kept: with it on, a click into a
+// shown console starts a selection that holds up the service's output until a key is pressed.
+// Text can still be marked and copied through the console's own menu.
+bool DisableQuickEdit(uint32_t processId);
+
 // What a user at the console would do to end a service: Ctrl+C, then Y and Enter (which also
 // answer the "terminate batch job (Y/N)?" question of a run file).
 void SendStopKeys(uint32_t processId);

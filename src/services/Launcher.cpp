@@ -4,6 +4,8 @@
 #include "config/PathChecks.h"
 #include "services/ConsoleControl.h"
 #include "services/LaunchCommand.h"
+#include "services/ProcessTree.h"
+#include "services/ServiceJob.h"
 #include "services/ServiceTimings.h"
 #include "services/ServiceWork.h"
 #include "services/Services.h"
@@ -89,7 +91,7 @@ std::wstring EnvironmentBlockWith(const ExtraVariable& extra) {
 
 uint32_t LaunchProcess(const std::wstring& applicationName, const std::optional<std::wstring>& commandLine,
                        int showMode, bool waitForExit, const std::wstring& workingDirectory,
-                       const std::optional<ExtraVariable>& extra) {
+                       const std::optional<ExtraVariable>& extra, ServiceLaunch* service) {
     // An empty application name (a script with COMSPEC unset) cannot be created.
     if (applicationName.empty()) return 0;
     std::wstring directory = workingDirectory.empty() ? UpToLastBackslash(applicationName) : workingDirectory;
@@ -112,6 +114,8 @@ uint32_t LaunchProcess(const std::wstring& applicationName, const std::optional<
         environment = EnvironmentBlockWith(*extra);
         flags |= CREATE_UNICODE_ENVIRONMENT;
     }
+    // Suspended until it is in the job, so nothing it starts can escape the job.
+    if (service && service->Job) flags |= CREATE_SUSPENDED;
 
     PROCESS_INFORMATION created{};
     {
@@ -122,6 +126,10 @@ uint32_t LaunchProcess(const std::wstring& applicationName, const std::optional<
     }
     UniqueHandle process(created.hProcess);
     UniqueHandle thread(created.hThread);
+    if (process && service) {
+        service->CreationTime = ProcessCreationTime(process.get()).value_or(0);
+        if (flags & CREATE_SUSPENDED) RunInJob(service->Job, process.get(), thread.get());
+    }
     if (process) {
         if (waitForExit)
             WaitForSingleObject(process.get(), INFINITE);
@@ -133,13 +141,18 @@ uint32_t LaunchProcess(const std::wstring& applicationName, const std::optional<
 
 bool LaunchService(const std::wstring& path, ServiceSlot& slot) {
     const LaunchCommand command = CommandForRunFile(path);
+    ServiceLaunch launch{slot.Job.get()};
     slot.ProcessId = LaunchProcess(command.Application, command.CommandLine, HiddenShowMode, false,
-                                   command.WorkingDirectory, command.Extra);
+                                   command.WorkingDirectory, command.Extra, &launch);
+    slot.CreationTime = launch.CreationTime;
     const uint32_t processId = slot.ProcessId;
     // Ends early when the exit begins: the exit path stops the process whatever it found here.
     PumpingWaitUnless(ExitEvent(), Timings().LaunchSettleMs);
-    const HWND console = FindProcessWindow(processId);
+    // Held while the console is looked for: the id then still names the process launched.
+    UniqueHandle process = OpenServiceProcess(slot);
+    const HWND console = process ? FindProcessWindow(processId) : nullptr;
     slot.ConsoleWindow = console;
+    if (console) DisableQuickEdit(processId);
     if (IsWindowVisible(console)) ShowWindowAsync(console, SW_HIDE);
-    return IsProcessAlive(processId);
+    return process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
 }

@@ -20,12 +20,19 @@ struct ExtraVariable {
     std::wstring Value;
 };
 
+// What launching a service adds: the process joins Job (when there is one) before it runs, and
+// its CreationTime is recorded (see ServiceJob.h and ServiceSlot).
+struct ServiceLaunch {
+    HANDLE Job = nullptr;
+    uint64_t CreationTime = 0;
+};
+
 // Creates a process; 0 when it could not be created or the working directory does not fit
 // MAX_PATH. No handle outlives the call. An empty working directory means the application's own
 // directory, or the manager's current directory when the application name has no backslash.
 uint32_t LaunchProcess(const std::wstring& applicationName, const std::optional<std::wstring>& commandLine,
                        int showMode, bool waitForExit, const std::wstring& workingDirectory,
-                       const std::optional<ExtraVariable>& extra = std::nullopt);
+                       const std::optional<ExtraVariable>& extra = std::nullopt, ServiceLaunch* service = nullptr);
 
 // The directory a service starts in: the path itself when it names a directory, else the path
 // up to and including its last backslash (C:\mcl.cmd gives C:\), else empty.

@@ -1,6 +1,7 @@
 // Whether a process lives, which top-level window is its console, and showing or hiding it.
 #include "services/ConsoleControl.h"
 #include "services/ControlHooks.h"
+#include "services/ProcessTree.h"
 #include "services/ServiceState.h"
 #include "services/Services.h"
 #include "timing/PumpingWait.h"
@@ -42,6 +43,19 @@ bool IsProcessAlive(uint32_t processId) {
     return std::find(ids.begin(), ids.end(), (DWORD)processId) != ids.end();
 }
 
+UniqueHandle OpenServiceProcess(const ServiceSlot& slot, DWORD access) {
+    const uint32_t processId = slot.ProcessId;
+    const uint64_t created = slot.CreationTime;
+    if (processId == 0 || created == 0) return {};
+    // One process asked by its id, rather than the whole process list.
+    UniqueHandle process(OpenProcess(access | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, processId));
+    if (!process || WaitForSingleObject(process.get(), 0) != WAIT_TIMEOUT) return {};
+    if (ProcessCreationTime(process.get()) != created) return {};
+    return process;
+}
+
+bool IsServiceAlive(const ServiceSlot& slot) { return OpenServiceProcess(slot).valid(); }
+
 HWND FindProcessWindow(uint32_t processId) {
     if (processId == 0) return nullptr;
     std::vector<WindowEntry> snapshot;
@@ -56,9 +70,8 @@ HWND FindProcessWindow(uint32_t processId) {
 
 void ToggleConsoleWindow(int serviceIndex) {
     const ServiceSlot& slot = Slot(serviceIndex);
-    const uint32_t processId = slot.ProcessId;
     const HWND console = slot.ConsoleWindow;
-    if (!IsProcessAlive(processId) || !IsWindow(console)) return;
+    if (!IsServiceAlive(slot) || !IsWindow(console)) return;
     const bool exiting = Exiting != 0;
     const bool show = !exiting && (IsWindowVisible(console) & 1) == 0;
     ShowWindowAsync(console, show ? SW_SHOWNORMAL : SW_HIDE);

@@ -6,20 +6,16 @@
 #include <set>
 #include <utility>
 
-namespace {
-
-std::optional<uint64_t> CreationTimeOf(HANDLE process) {
+std::optional<uint64_t> ProcessCreationTime(HANDLE process) {
     FILETIME created{}, exited{}, kernel{}, user{};
     if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return std::nullopt;
     return (uint64_t(created.dwHighDateTime) << 32) | created.dwLowDateTime;
 }
 
-}  // namespace
-
 std::optional<uint64_t> ProcessCreationTime(uint32_t processId) {
     UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
     if (!process) return std::nullopt;
-    return CreationTimeOf(process.get());
+    return ProcessCreationTime(process.get());
 }
 
 std::vector<OpenedProcess> OpenDescendants(uint32_t rootId, uint64_t rootCreated,
@@ -46,7 +42,7 @@ std::vector<OpenedProcess> OpenDescendants(uint32_t rootId, uint64_t rootCreated
             UniqueHandle child(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
                                            childId));
             if (!child) continue;
-            std::optional<uint64_t> created = CreationTimeOf(child.get());
+            std::optional<uint64_t> created = ProcessCreationTime(child.get());
             if (!created || *created < parentCreated) continue;
             if (parentId == rootId && rootReusedAt && *created >= *rootReusedAt) continue;
             seen.insert(childId);

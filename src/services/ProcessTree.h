@@ -10,6 +10,8 @@
 
 // The creation time of the process with this id (100 ns units), none when it cannot be read.
 std::optional<uint64_t> ProcessCreationTime(uint32_t processId);
+// The same through a handle with query access.
+std::optional<uint64_t> ProcessCreationTime(HANDLE process);
 
 struct OpenedProcess {
     uint32_t ProcessId;

@@ -116,7 +116,7 @@ void StartServices() {
     // A request that waited for the lock while the exit path stopped the services starts nothing.
     if (!locksOpen || Exiting) return;
     LockControls();
-    if (IsProcessAlive(Slot(MiraiService).ProcessId) || IsProcessAlive(Slot(VelmoService).ProcessId)) {
+    if (IsServiceAlive(Slot(MiraiService)) || IsServiceAlive(Slot(VelmoService))) {
         RefreshControls();
         return;
     }

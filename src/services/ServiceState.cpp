@@ -1,6 +1,9 @@
 #include "services/ServiceState.h"
 
+#include "services/ServiceJob.h"
 #include "services/ServiceWork.h"
+
+ServiceSlot::ServiceSlot() : Job(CreateServiceJob()) {}
 
 std::atomic<int32_t> ServicesRunning{0};
 std::atomic<int32_t> Exiting{0};
@@ -16,6 +19,7 @@ const wchar_t* ServiceName(int serviceIndex) { return serviceIndex == VelmoServi
 void ResetServiceState() {
     for (auto& s : slots) {
         s.ProcessId = 0;
+        s.CreationTime = 0;
         s.ConsoleWindow = nullptr;
         s.PathValid = 0;
         s.RestartCount = 0;

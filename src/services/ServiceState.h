@@ -1,18 +1,29 @@
 #pragma once
-// The process-wide state of the two services. A service is followed by process id and
-// console window only; no process handle is kept.
+// The process-wide state of the two services. A service is followed by its process's identity
+// (id and creation time) and its console window; no process handle is kept between operations.
 #include <windows.h>
 #include <atomic>
 #include <cstdint>
+
+#include "base/UniqueHandle.h"
 
 enum ServiceIndex : int { MiraiService = 0, VelmoService = 1 };
 constexpr int ServiceCount = 2;
 
 struct ServiceSlot {
+    ServiceSlot();
+    ServiceSlot(const ServiceSlot&) = delete;
+    ServiceSlot& operator=(const ServiceSlot&) = delete;
+
     std::atomic<uint32_t> ProcessId{0};
+    // Ids are reused: the process is the service's only while it has this creation time (100 ns
+    // units, as GetProcessTimes gives it; 0 = unknown, which never matches).
+    std::atomic<uint64_t> CreationTime{0};
     std::atomic<HWND> ConsoleWindow{nullptr};
     std::atomic<int32_t> PathValid{0};
     std::atomic<int32_t> RestartCount{0};
+    // Every launch of the service joins this job, kept for the slot's whole life (see ServiceJob.h).
+    const UniqueHandle Job;
 };
 
 ServiceSlot& Slot(int serviceIndex);

@@ -3,8 +3,17 @@
 #include <windows.h>
 #include <cstdint>
 
+#include "base/UniqueHandle.h"
+#include "services/ServiceState.h"
+
 // Probes.
 bool IsProcessAlive(uint32_t processId);
+// The slot's process, opened with access (query and wait access always added), when a live
+// process has the slot's id and creation time; empty otherwise, as when the id has passed to
+// another program. While the handle is open the id cannot pass on.
+UniqueHandle OpenServiceProcess(const ServiceSlot& slot, DWORD access = 0);
+// The test of whether a service runs.
+bool IsServiceAlive(const ServiceSlot& slot);
 HWND FindProcessWindow(uint32_t processId);
 void ToggleConsoleWindow(int serviceIndex);
 

@@ -3,6 +3,7 @@
 #include "base/UniqueHandle.h"
 #include "services/ConsoleControl.h"
 #include "services/ProcessTree.h"
+#include "services/ServiceJob.h"
 #include "services/ServiceTimings.h"
 #include "services/Services.h"
 #include "timing/PumpingWait.h"
@@ -85,11 +86,9 @@ void EndDescendants(uint32_t processId, uint64_t created) {
 }
 
 // Waits, dispatching messages, until the process has ended or the limit has passed.
-void WaitUntilEnded(uint32_t processId, int32_t limitMs) {
-    UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
-    if (!process) return;
+void WaitUntilEnded(HANDLE process, int32_t limitMs) {
     for (int32_t waited = 0; waited < limitMs; waited += 10) {
-        if (WaitForSingleObject(process.get(), 0) != WAIT_TIMEOUT) return;
+        if (WaitForSingleObject(process, 0) != WAIT_TIMEOUT) return;
         PumpingWait(10);
     }
 }
@@ -119,36 +118,34 @@ bool KillProcessViaJob(HANDLE process, LONG exitStatus) {
     return done;
 }
 
-void EndProcessTree(uint32_t processId, std::optional<uint64_t> created) {
-    if (processId == 0) return;
+void EndProcessTree(uint32_t processId, uint64_t created, HANDLE process) {
+    if (processId == 0 || !process) return;
     // A run file (.cmd) ends only the interpreter when it is terminated; the program it started
     // would run on unseen and a later start would launch a second one beside it.
-    if (created) EndDescendants(processId, *created);
-    const std::optional<uint64_t> now = ProcessCreationTime(processId);
-    const bool sameProcess = !created || !now || *now == *created;
-    if (IsProcessAlive(processId) && sameProcess) {
-        if (!TerminateProcessById(processId)) {
-            UniqueHandle withJobRights(OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, processId));
-            if (withJobRights) KillProcessViaJob(withJobRights.get(), 0);
-        }
-    }
-    if (created && sameProcess) {
-        // What the service started between the first sweep and its own end.
-        WaitUntilEnded(processId, 500);
-    }
-    if (created) EndDescendants(processId, *created);
+    EndDescendants(processId, created);
+    if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) EndProcess(processId, process);
+    // What the service started between the first sweep and its own end.
+    WaitUntilEnded(process, 500);
+    EndDescendants(processId, created);
 }
 
 void StopOneService(ServiceSlot& slot) {
     const uint32_t processId = slot.ProcessId;
-    if (IsProcessAlive(processId)) {
-        // Taken now: the descendants are recognised by it even after the service itself ended.
-        const std::optional<uint64_t> created = ProcessCreationTime(processId);
+    const uint64_t created = slot.CreationTime;
+    // Held for the whole stop, so the id cannot pass to another program meanwhile; never opened
+    // when it already names another one, which then gets neither keys nor termination.
+    UniqueHandle process = OpenServiceProcess(slot, PROCESS_TERMINATE | PROCESS_SET_QUOTA);
+    if (!process) process = OpenServiceProcess(slot);
+    if (process) {
         SendStopKeys(processId);
         // The full time, even when the service ends sooner.
         PumpingWait(Timings().StopGraceMs);
-        EndProcessTree(processId, created);
+        EndProcessTree(processId, created, process.get());
     }
+    // What the service started and left running, also when the service itself had ended (a run
+    // file that started its program with "start" and returned).
+    EndJobProcesses(slot.Job.get());
     slot.ProcessId = 0;
+    slot.CreationTime = 0;
     slot.ConsoleWindow = nullptr;
 }

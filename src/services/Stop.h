@@ -8,8 +8,9 @@
 #include "services/ServiceState.h"
 
 // Asks the service to end as a user at its console would, waits the full grace time, then ends
-// what still runs: the processes the service started first, then the service. The slot reads
-// (0, 0) afterwards in every case.
+// what still runs: the processes the service started first, then the service, then whatever is
+// left in the service's job. Only the slot's own process is acted on: an id that now names
+// another program counts as ended. The slot reads (0, 0) afterwards in every case.
 void StopOneService(ServiceSlot& slot);
 
 // True when termination of the process was started.
@@ -19,6 +20,6 @@ bool TerminateProcessById(uint32_t processId);
 // PROCESS_SET_QUOTA and PROCESS_TERMINATE access. True when either reported success.
 bool KillProcessViaJob(HANDLE process, LONG exitStatus);
 
-// Ends the descendants of processId (created at created, when known) and then processId itself
-// when it still runs and is still the same process.
-void EndProcessTree(uint32_t processId, std::optional<uint64_t> created);
+// Ends the descendants of processId (created at created) and then the process itself, through
+// process, a handle to it with terminate access that keeps its id from passing on.
+void EndProcessTree(uint32_t processId, uint64_t created, HANDLE process);

@@ -64,7 +64,7 @@ void WatchdogTick() {
         // Looked at again before each restart: a stop request or the exit may have come meanwhile.
         if (!MayRestart()) return;
         ServiceSlot& slot = Slot(index);
-        if (IsProcessAlive(slot.ProcessId)) continue;
+        if (IsServiceAlive(slot)) continue;
         const std::wstring name = ServiceName(index);
         DisableConsoleButton(index);
         if (slot.RestartCount > RestartLimit) {
@@ -78,7 +78,7 @@ void WatchdogTick() {
         StartOneService(index);
         RefreshControls();
         slot.RestartCount += 1;
-        if (IsProcessAlive(slot.ProcessId)) slot.RestartCount = 0;
+        if (IsServiceAlive(slot)) slot.RestartCount = 0;
     }
 }
 

@@ -237,3 +237,25 @@ TEST(Services, ARunFileInAFolderTooLongForAWorkingDirectoryFailsCleanly) {
     DeleteFileW((L"\\\\?\\" + mirai).c_str());
     RemoveDirectoryW((L"\\\\?\\" + longFolder).c_str());
 }
+
+TEST(Services, AManagerKilledFromOutsideTakesItsServicesAndTheirChildrenAlong) {
+    TestFolder folder(L"svc-killed");
+    const std::wstring runFile = Place(folder, L"svc_run.cmd", L"mirai\\mcl.cmd");
+    const std::wstring loader = Place(folder, L"svc_console.exe", L"mirai\\svc_console.exe");
+    const std::wstring velmo = Place(folder, L"svc_console.exe", L"velmo\\Velmo.exe");
+    ManagerRun run(folder, Ini(runFile, velmo, true));
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(run).size() >= 7; }, 30000));
+    const auto entries = ServiceEntries(run);
+    ASSERT_EQ(entries.back(), (LogEntry{1, StartDone}));
+    // The run file's interpreter, the program it started, and Velmo.
+    std::vector<UniqueHandle> services;
+    for (uint32_t pid : {IdIn(entries[2]), svctest::PidOfEvent(EventsOf(loader), L"start"), IdIn(entries[5])}) {
+        services.push_back(svctest::OpenForWatching(pid));
+        ASSERT_TRUE(services.back()) << pid;
+        ASSERT_EQ(WaitForSingleObject(services.back().get(), 0), (DWORD)WAIT_TIMEOUT) << pid;
+    }
+
+    KillProcess(run.Pid());
+    for (const UniqueHandle& service : services) EXPECT_TRUE(svctest::WaitForProcessEnd(service.get(), 15000));
+}

@@ -5,7 +5,9 @@
 
 #include "config/AppConfig.h"
 #include "services/LaunchCommand.h"
+#include "services/ConsoleControl.h"
 #include "services/Launcher.h"
+#include "services/ProcessTree.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTimings.h"
 #include "services/Services.h"
@@ -32,6 +34,21 @@ std::wstring StartDirectory(const std::vector<FixtureEvent>& events) {
     return L"<none>";
 }
 
+// The input mode of processId's console, read by attaching to it.
+std::optional<DWORD> ConsoleInputModeOf(uint32_t processId) {
+    std::lock_guard<std::mutex> lock(ConsoleAttachLock());
+    if (!AttachConsole(processId)) return std::nullopt;
+    std::optional<DWORD> mode;
+    {
+        UniqueFile input(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, 0, nullptr));
+        DWORD value = 0;
+        if (input && GetConsoleMode(input.get(), &value)) mode = value;
+    }
+    FreeConsole();
+    return mode;
+}
+
 std::wstring WithoutTrailingBackslash(std::wstring dir) {
     if (dir.size() > 3 && dir.back() == L'\\') dir.pop_back();
     return dir;
@@ -55,6 +72,28 @@ TEST_F(LaunchServiceTest, StartsHiddenInTheRunFilesDirectoryEvenWithAwkwardNames
     EXPECT_TRUE(IsProcessAlive(slot.ProcessId));
     ASSERT_NE(slot.ConsoleWindow.load(), nullptr);
     EXPECT_FALSE(IsWindowVisible(slot.ConsoleWindow));
+    // Known by its identity, and running in the slot's job.
+    EXPECT_EQ(ProcessCreationTime(slot.ProcessId), std::optional<uint64_t>(slot.CreationTime.load()));
+    // Full query access: Wine answers IsProcessInJob only with that.
+    UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, slot.ProcessId));
+    BOOL inJob = FALSE;
+    ASSERT_TRUE(slot.Job);
+    EXPECT_TRUE(IsProcessInJob(process.get(), slot.Job.get(), &inJob)) << GetLastError();
+    EXPECT_TRUE(inJob);
+}
+
+TEST_F(LaunchServiceTest, TheConsoleLosesQuickEditAndKeepsItsOtherModes) {
+    FixtureFolder folder;
+    // A console as a plain launch leaves it.
+    const uint32_t plain = LaunchProcess(folder.Add(L"svc_ignore.exe"), std::nullopt, 1, false, L"");
+    ASSERT_TRUE(WaitUntil([&] { return !folder.Events(L"svc_ignore").empty(); }, 10000));
+    const std::optional<DWORD> fresh = ConsoleInputModeOf(plain);
+    ASSERT_TRUE(fresh);
+    if (!(*fresh & ENABLE_QUICK_EDIT_MODE)) GTEST_SKIP() << "new consoles start without QuickEdit here";
+
+    ServiceSlot slot;
+    ASSERT_TRUE(LaunchService(folder.Add(L"svc_console.exe"), slot));
+    EXPECT_EQ(ConsoleInputModeOf(slot.ProcessId), (*fresh | ENABLE_EXTENDED_FLAGS) & ~DWORD(ENABLE_QUICK_EDIT_MODE));
 }
 
 TEST_F(LaunchServiceTest, FailedLaunchesLeaveNoProcessAndNoWindow) {
@@ -263,7 +302,9 @@ protected:
         EXPECT_EQ(r.Starts, 1u) << "the run file and nothing else";
         EXPECT_EQ(r.Directory, run_ / folder);
         const bool program = name.size() > 4 && name.compare(name.size() - 4, 4, L".exe") == 0;
-        if (checkArgs) EXPECT_EQ(r.Args, program ? std::vector<std::wstring>{} : std::vector<std::wstring>{absolute});
+        if (checkArgs) {
+            EXPECT_EQ(r.Args, program ? std::vector<std::wstring>{} : std::vector<std::wstring>{absolute});
+        }
     }
 
     SavedVariable savedPath_{L"PATH"};

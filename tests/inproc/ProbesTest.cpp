@@ -147,7 +147,7 @@ TEST_F(Probes, ToggleDoesNothingWithoutALiveServiceOrItsWindow) {
     slot.ConsoleWindow = visible;
     slot.ProcessId = 0;
     ToggleConsoleWindow(MiraiService);
-    slot.ProcessId = GetCurrentProcessId();
+    RecordService(slot, GetCurrentProcessId());
     slot.ConsoleWindow = nullptr;
     ToggleConsoleWindow(MiraiService);
     PumpingWait(300);

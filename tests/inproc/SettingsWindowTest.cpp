@@ -820,7 +820,7 @@ TEST_F(SettingsWindowTest, OpensNothingWhileAServiceIsAlive) {
     for (int service : {MiraiService, VelmoService}) {
         SCOPED_TRACE(ServiceName(service));
         ResetServiceState();
-        Slot(service).ProcessId = child.Pid;
+        svctest::RecordService(Slot(service), child.Pid);
         // In memory an address; the flag says none: only ApplySettings would set it.
         AppConfig c;
         c.CloudUrl = L"http://a/";

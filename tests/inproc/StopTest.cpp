@@ -102,6 +102,27 @@ TEST_F(Stop, ARunFileLeavesNoProcessBehind) {
     }
 }
 
+TEST_F(Stop, ARunFileThatStartsItsProgramAndReturnsLeavesNothing) {
+    FixtureFolder folder;
+    folder.Add(L"svc_console.exe");
+    ServiceSlot slot;
+    LaunchService(folder.Add(L"svc_start.cmd"), slot);
+    ASSERT_TRUE(WaitUntil([&] { return !folder.Events(L"svc_console").empty(); }, 10000));
+    UniqueHandle program = OpenForWatching(folder.Events(L"svc_console")[0].Pid);
+    ASSERT_TRUE(program);
+    ASSERT_TRUE(WaitUntil([&] { return !IsServiceAlive(slot); }, 10000)) << "the run file itself has returned";
+
+    StopOneService(slot);
+    EXPECT_TRUE(WaitForProcessEnd(program.get(), 5000));
+    // The slot's job, emptied by the stop, takes the next launch, which lives.
+    ASSERT_TRUE(LaunchService(folder / L"svc_console.exe", slot));
+    // Full query access: Wine answers IsProcessInJob only with that.
+    UniqueHandle next(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, slot.ProcessId));
+    BOOL inJob = FALSE;
+    EXPECT_TRUE(IsProcessInJob(next.get(), slot.Job.get(), &inJob)) << GetLastError();
+    EXPECT_TRUE(inJob);
+}
+
 TEST_F(Stop, StoppingNothingOnlyClearsTheSlot) {
     ServiceSlot slot;
     slot.ConsoleWindow = reinterpret_cast<HWND>(0x5678);
@@ -117,7 +138,7 @@ TEST_F(Stop, ALiveServiceWithoutAConsoleIsStillTerminated) {
     StartedProcess detached = StartProcess(folder.Add(L"svc_ignore.exe"), DETACHED_PROCESS);
     ASSERT_NE(detached.Pid, 0u);
     ServiceSlot slot;
-    slot.ProcessId = detached.Pid;
+    RecordService(slot, detached.Pid);
     SetServiceTimings({900, 9000, 10, 1000, 3000});
     StopOneService(slot);
     EXPECT_TRUE(WaitForProcessEnd(detached.Handle.get(), 2000));
@@ -186,7 +207,7 @@ TEST_F(Stop, DescendantsAreToldApartByTheirCreationTime) {
     EXPECT_FALSE(contains(OpenDescendants(interpreter.Pid, *created, *childCreated)));
     EXPECT_TRUE(contains(OpenDescendants(interpreter.Pid, *created, *childCreated + 1)));
 
-    EndProcessTree(interpreter.Pid, created);
+    EndProcessTree(interpreter.Pid, *created, interpreter.Handle.get());
     UniqueHandle watchChild = OpenForWatching(child);
     if (watchChild) {
         EXPECT_TRUE(WaitForProcessEnd(watchChild.get(), 2000));

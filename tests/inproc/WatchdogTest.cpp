@@ -6,10 +6,12 @@
 #include <thread>
 
 #include "config/AppConfig.h"
+#include "services/ConsoleControl.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTimings.h"
 #include "services/ServiceWork.h"
 #include "services/Services.h"
+#include "services/Stop.h"
 #include "services/Watchdog.h"
 #include "support/ServiceTestSupport.h"
 #include "timing/PeriodicTimer.h"
@@ -57,7 +59,7 @@ protected:
     void VelmoAlreadyRunning() {
         velmo_ = StartProcess(folder_ / L"Velmo.exe");
         ASSERT_NE(velmo_.Pid, 0u);
-        Slot(VelmoService).ProcessId = velmo_.Pid;
+        RecordService(Slot(VelmoService), velmo_.Pid);
     }
 
     // The service's run file moved away, or back.
@@ -144,12 +146,49 @@ TEST_F(Watchdog, TheLimitStopsEverything) {
     EXPECT_TRUE(folder_.Events(L"Mirai").empty());
 }
 
+TEST_F(Watchdog, AnIdThatNamesAStrangerIsDeadAndTheStrangerIsLeftAlone) {
+    // A program that was given the service's id: the same id, a later creation time.
+    StartedProcess stranger = StartProcess(folder_.Add(L"svc_console.exe", L"stranger.exe"));
+    ASSERT_NE(stranger.Pid, 0u);
+    auto claimedByStranger = [&](ServiceSlot& slot) {
+        RecordService(slot, stranger.Pid);
+        slot.CreationTime = slot.CreationTime - 1;
+    };
+    {
+        ServiceSlot slot;
+        claimedByStranger(slot);
+        EXPECT_FALSE(IsServiceAlive(slot));
+        StopOneService(slot);
+        EXPECT_EQ(slot.ProcessId.load(), 0u);
+    }
+    VelmoAlreadyRunning();
+    claimedByStranger(Slot(MiraiService));
+    ServicesRunning = 1;
+    WatchdogTick();
+    auto entries = log_.Entries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries[0], RestartNotice(L"Mirai"));
+    EXPECT_NE(Slot(MiraiService).ProcessId.load(), stranger.Pid);
+    EXPECT_TRUE(IsServiceAlive(Slot(MiraiService)));
+
+    // Had the stop typed its Ctrl+C, Y and Enter, the stranger would have ended before these.
+    ASSERT_TRUE(SendCtrlCToConsole(stranger.Pid));
+    ASSERT_TRUE(WaitUntil([&] { return HasEvent(folder_.Events(L"stranger"), L"ctrl-c"); }, 5000));
+    ASSERT_TRUE(WriteKeysToConsole(stranger.Pid, {{'N', L'n'}, {VK_RETURN, L'\r'}}));
+    ASSERT_TRUE(WaitUntil([&] { return HasEvent(folder_.Events(L"stranger"), L"answer n"); }, 5000));
+    EXPECT_EQ(CountEvents(folder_.Events(L"stranger"), L"ctrl-c"), 1u);
+    // Ended here with 9: a termination by the stop (code 0) would have come first.
+    TerminateProcess(stranger.Handle.get(), 9);
+    ASSERT_TRUE(WaitForProcessEnd(stranger.Handle.get(), 5000));
+    EXPECT_EQ(ExitCodeOf(stranger.Handle.get()), 9u);
+}
+
 TEST_F(Watchdog, AFailedRestartCountsUp) {
     AppConfig config = CurrentConfig();
     config.VelmoPath = folder_ / L"missing.exe";
     SetCurrentConfig(config);
     ServicesRunning = 1;
-    Slot(MiraiService).ProcessId = GetCurrentProcessId();  // alive
+    RecordService(Slot(MiraiService), GetCurrentProcessId());  // alive
     Slot(VelmoService).RestartCount = RestartLimit;         // exactly the limit still restarts
     WatchdogTick();
     auto entries = log_.Entries();

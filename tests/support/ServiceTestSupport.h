@@ -18,6 +18,7 @@
 #include "base/UniqueHandle.h"
 #include "log/Log.h"
 #include "services/ProcessTree.h"
+#include "services/ServiceState.h"
 #include "timing/PumpingWait.h"
 
 namespace svctest {
@@ -86,6 +87,12 @@ inline DWORD ExitCodeOf(HANDLE process) {
 
 inline UniqueHandle OpenForWatching(uint32_t pid) {
     return UniqueHandle(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+}
+
+// Makes pid the slot's process, identity and all, as a launch would.
+inline void RecordService(ServiceSlot& slot, uint32_t pid) {
+    slot.ProcessId = pid;
+    slot.CreationTime = ProcessCreationTime(pid).value_or(0);
 }
 
 // A fixture's events: "<pid> <event>" lines.

@@ -1,0 +1,18 @@
+#pragma once
+// The job object each service runs in. It is the manager's: when its last handle closes (the
+// manager ends, however that comes about) every process in it ends, the service and whatever the
+// service started.
+#include <windows.h>
+
+#include "base/UniqueHandle.h"
+
+// A job that ends its processes when it is closed; empty when none could be made.
+UniqueHandle CreateServiceJob();
+
+// Puts a process created suspended into job and lets it run. Where the system refuses (an older
+// Windows that forbids a job inside the job the manager itself runs in), the process runs outside
+// the job. True when it runs in the job.
+bool RunInJob(HANDLE job, HANDLE process, HANDLE thread);
+
+// Ends every process still in job, the ones whose parent has already ended included.
+void EndJobProcesses(HANDLE job);
