@@ -45,20 +45,39 @@ struct ShownMenu {
     std::vector<std::wstring> items;
     std::vector<bool> disabled;
     RECT rect{};
+    bool opened = false;  // its menu loop was entered
 };
 
 // Runs trigger (which opens a popup menu on this thread), records the menu when it shows, then
-// either closes it or chooses its last item.
+// either closes it or chooses its last item. Another test program taking the foreground cancels
+// an open menu, seen or not; such a menu is opened again, until chosen() holds when given. A menu
+// whose loop never ran was never opened.
 ShownMenu shown;  // what the timer saw
 bool choose;
+int menuLoops;  // messages a menu's modal loop on this thread looked at
 void CALLBACK LookAtOpenMenu(HWND, UINT, UINT_PTR, DWORD);
 
-ShownMenu CaptureMenu(const std::function<void()>& trigger, bool chooseLast = false) {
-    shown = ShownMenu();
-    choose = chooseLast;
-    UINT_PTR timer = SetTimer(nullptr, 0, 30, LookAtOpenMenu);
-    trigger();
-    KillTimer(nullptr, timer);
+// The menus are tracked without notifications; the message filter still sees their loop.
+LRESULT CALLBACK CountMenuLoops(int code, WPARAM wp, LPARAM lp) {
+    if (code == MSGF_MENU) ++menuLoops;
+    return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+ShownMenu CaptureMenu(const std::function<void()>& trigger, bool chooseLast = false,
+                      const std::function<bool()>& chosen = nullptr) {
+    HHOOK hook = SetWindowsHookExW(WH_MSGFILTER, CountMenuLoops, nullptr, GetCurrentThreadId());
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        shown = ShownMenu();
+        choose = chooseLast;
+        menuLoops = 0;
+        UINT_PTR timer = SetTimer(nullptr, 0, 30, LookAtOpenMenu);
+        trigger();
+        KillTimer(nullptr, timer);
+        shown.opened = menuLoops > 0;
+        if (!shown.opened) break;
+        if (chosen ? chosen() : !shown.items.empty()) break;
+    }
+    UnhookWindowsHookEx(hook);
     return shown;
 }
 
@@ -336,6 +355,7 @@ TEST_F(MainWindowTest, TrayEventsShowTheWindowOrOpenTheMenuOnce) {
         ShowWindow(hwnd, SW_HIDE);
         ShownMenu m = CaptureMenu([&] { Tray(hwnd, c.event, anchor); });
         EXPECT_EQ(IsWindowVisible(hwnd) != FALSE, c.shows);
+        EXPECT_EQ(m.opened, c.menu);
         EXPECT_EQ(!m.items.empty(), c.menu);
         if (c.menu) {
             EXPECT_EQ(m.rect.right, anchor.x - 5) << "right edge 5 pixels left of the anchor";
@@ -345,7 +365,7 @@ TEST_F(MainWindowTest, TrayEventsShowTheWindowOrOpenTheMenuOnce) {
 }
 
 TEST_F(MainWindowTest, ExitFromTheTrayMenuEndsTheWindowAndRemovesTheIcon) {
-    ShownMenu m = CaptureMenu([&] { Tray(hwnd, WM_CONTEXTMENU); }, true);
+    ShownMenu m = CaptureMenu([&] { Tray(hwnd, WM_CONTEXTMENU); }, true, [&] { return !IsWindow(hwnd); });
     ASSERT_FALSE(m.items.empty());
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_FALSE(TrayIconPresent(hwnd));
