@@ -1,7 +1,8 @@
 // Appends many log lines to a log box set up as the main window sets it up (visible, same size,
 // same settings and window procedure) and prints what an append costs as the log grows and how
 // much memory the process holds. A benchmark, not a test: it prints figures and judges nothing.
-// Usage: LogBoxBench [LINES]   (100000 by default)
+// Usage: LogBoxBench [LINES [hidden]]   (100000 lines by default; "hidden" keeps the window
+// hidden, as the manager sits in the notification area, so the figures leave out the painting)
 #include <windows.h>
 #include <ole2.h>
 #include <psapi.h>
@@ -43,6 +44,7 @@ double MegaBytes(SIZE_T bytes) { return static_cast<double>(bytes) / (1024.0 * 1
 
 int wmain(int argc, wchar_t** argv) {
     const long total = argc > 1 ? wcstol(argv[1], nullptr, 10) : 100000;
+    const bool hidden = argc > 2 && wcscmp(argv[2], L"hidden") == 0;
     OleInitialize(nullptr);
     InitUiThread();
     LoadLibraryW(L"msftedit.dll");
@@ -54,7 +56,7 @@ int wmain(int argc, wchar_t** argv) {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"VelmoBenchLogHost";
     RegisterClassW(&wc);
-    HWND host = CreateWindowExW(0, wc.lpszClassName, L"log bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 390,
+    HWND host = CreateWindowExW(0, wc.lpszClassName, L"log bench", WS_OVERLAPPEDWINDOW | (hidden ? 0 : WS_VISIBLE), 20, 20, 390,
                                 534, nullptr, nullptr, wc.hInstance, nullptr);
     HWND box = CreateWindowExW(0, MSFTEDIT_CLASS, L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY | WS_VSCROLL,
                                16, 112, 352, 352, host, nullptr, wc.hInstance, nullptr);
@@ -71,6 +73,7 @@ int wmain(int argc, wchar_t** argv) {
     size_t next = 0;
     double window100 = 0, window1000 = 0, slowest = 0;  // ms
     int n100 = 0, n1000 = 0;
+    std::printf("%s window\n", hidden ? "hidden" : "visible");
     std::printf("%8s %14s %15s %12s %12s %12s\n", "line", "mean ms (100)", "mean ms (1000)", "slowest ms",
                 "private MB", "working MB");
     for (long line = 1; line <= total; ++line) {
