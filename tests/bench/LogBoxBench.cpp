@@ -38,6 +38,19 @@ void PumpPending() {
     }
 }
 
+// The UI thread's own processor time in ms: on a busy machine the wall clock mostly measures
+// the wait for a processor.
+double ThreadCpuMs() {
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    ULARGE_INTEGER k, u;
+    k.LowPart = kernel.dwLowDateTime;
+    k.HighPart = kernel.dwHighDateTime;
+    u.LowPart = user.dwLowDateTime;
+    u.HighPart = user.dwHighDateTime;
+    return static_cast<double>(k.QuadPart + u.QuadPart) / 10000.0;
+}
+
 double MegaBytes(SIZE_T bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
 }  // namespace
@@ -71,46 +84,49 @@ int wmain(int argc, wchar_t** argv) {
     QueryPerformanceFrequency(&freq);
     const long checkpoints[] = {100, 1000, 5000, 10000, 20000, 50000, 100000};
     size_t next = 0;
-    double window100 = 0, window1000 = 0, slowest = 0;  // ms
+    // Sums over the 100 and the 1,000 appends up to each checkpoint (the latter holds a trim
+    // once the box is full), in ms.
+    double wall100 = 0, cpu100 = 0, cpu1000 = 0, slowest = 0;
     int n100 = 0, n1000 = 0;
-    std::printf("%s window\n", hidden ? "hidden" : "visible");
-    std::printf("%8s %14s %15s %12s %12s %12s\n", "line", "mean ms (100)", "mean ms (1000)", "slowest ms",
-                "private MB", "working MB");
+    std::printf("%s window; means over the 100 or 1,000 appends up to the line\n", hidden ? "hidden" : "visible");
+    std::printf("%8s %12s %12s %13s %12s %11s %11s\n", "line", "wall ms/100", "cpu ms/100", "cpu ms/1000",
+                "slowest ms", "private MB", "working MB");
     for (long line = 1; line <= total; ++line) {
         const Sample& s = kSamples[line % 3];
         std::wstring text = s.text;
         if (s.level == LogWarning && line % 3 == 2) text += std::to_wstring(4000 + line % 5000) + L"　～";
         LARGE_INTEGER t0, t1;
+        const double cpu0 = ThreadCpuMs();
         QueryPerformanceCounter(&t0);
         AppendLog(text, s.level);
         PumpPending();
         QueryPerformanceCounter(&t1);
+        const double cpu = ThreadCpuMs() - cpu0;
         const double ms = 1000.0 * static_cast<double>(t1.QuadPart - t0.QuadPart) / static_cast<double>(freq.QuadPart);
-        if (next < sizeof checkpoints / sizeof checkpoints[0]) {
-            const long at = checkpoints[next];
-            if (line > at - 100) {
-                window100 += ms;
-                ++n100;
-            }
-            if (line > at - 1000) {
-                window1000 += ms;
-                ++n1000;
-            }
-            if (line > at - 1000 && ms > slowest) slowest = ms;
-            if (line == at) {
-                PROCESS_MEMORY_COUNTERS_EX mem{};
-                mem.cb = sizeof mem;
-                GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&mem), sizeof mem);
-                // Wine may answer 0 for PrivateUsage; PagefileUsage stands in for it there.
-                SIZE_T priv = mem.PrivateUsage ? mem.PrivateUsage : mem.PagefileUsage;
-                std::printf("%8ld %14.3f %15.3f %12.3f %12.1f %12.1f\n", line, window100 / n100,
-                            window1000 / n1000, slowest, MegaBytes(priv),
-                            MegaBytes(mem.WorkingSetSize));
-                std::fflush(stdout);
-                window100 = window1000 = slowest = 0;
-                n100 = n1000 = 0;
-                ++next;
-            }
+        if (next >= sizeof checkpoints / sizeof checkpoints[0]) continue;
+        const long at = checkpoints[next];
+        if (line > at - 100) {
+            wall100 += ms;
+            cpu100 += cpu;
+            ++n100;
+        }
+        if (line > at - 1000) {
+            cpu1000 += cpu;
+            ++n1000;
+            if (ms > slowest) slowest = ms;
+        }
+        if (line == at) {
+            PROCESS_MEMORY_COUNTERS_EX mem{};
+            mem.cb = sizeof mem;
+            GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&mem), sizeof mem);
+            // Wine may answer 0 for PrivateUsage; PagefileUsage stands in for it there.
+            SIZE_T priv = mem.PrivateUsage ? mem.PrivateUsage : mem.PagefileUsage;
+            std::printf("%8ld %12.3f %12.3f %13.3f %12.1f %11.1f %11.1f\n", line, wall100 / n100, cpu100 / n100,
+                        cpu1000 / n1000, slowest, MegaBytes(priv), MegaBytes(mem.WorkingSetSize));
+            std::fflush(stdout);
+            wall100 = cpu100 = cpu1000 = slowest = 0;
+            n100 = n1000 = 0;
+            ++next;
         }
     }
     SetLogBox(nullptr);
