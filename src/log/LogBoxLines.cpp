@@ -12,11 +12,14 @@ namespace {
 int maxLines = LogBoxMaxLines;
 int trimLines = LogBoxTrimLines;
 
-// Where each log line in the box starts, oldest first. Kept by the appends themselves, so no
-// append has to ask the control where its paragraphs are.
+// Where each log line in the box starts, oldest first, and the view the last append left.
+// Kept by the appends themselves, so an append asks the control little.
 struct LineStarts {
     HWND box = nullptr;
     std::deque<LONG> starts;
+    bool left = false;  // an append left the view below
+    POINT leftView{};
+    bool leftAtEnd = false;
 };
 LineStarts lines;
 
@@ -50,34 +53,38 @@ void SetLogBoxLimits(int maxLineCount, int trimLineCount) {
     trimLines = trimLineCount > 0 && trimLineCount <= maxLines ? trimLineCount : LogBoxTrimLines;
 }
 
-void ResetLogBoxLines() {
-    lines.box = nullptr;
-    lines.starts.clear();
-}
+void ResetLogBoxLines() { lines = LineStarts(); }
 
 void AppendToLogBox(HWND box, const std::wstring& piece, const CHARFORMAT2W& format) {
     if (lines.box != box) {
+        lines = LineStarts();
         lines.box = box;
-        lines.starts.clear();
     }
     const LONG end = TextLength(box);
-    const bool atEnd = ViewAtEnd(box, end);
     POINT view{};
     SendMessageW(box, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&view));
+    // A view nobody moved since the last append is where that append left it.
+    const bool unmoved = lines.left && view.x == lines.leftView.x && view.y == lines.leftView.y;
+    const bool atEnd = unmoved ? lines.leftAtEnd : ViewAtEnd(box, end);
     CHARRANGE selection{};
     SendMessageW(box, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    // A bare caret at the end stays at the end, where the insertion leaves it.
+    const bool caretAtEnd = selection.cpMin == end && selection.cpMax == end;
 
     // The steps below move the caret and the view; a visible box is painted once, at the end.
     const bool visible = IsWindowVisible(box) != FALSE;
     if (visible) SendMessageW(box, WM_SETREDRAW, FALSE, 0);
 
-    CHARRANGE caret{end, end};
-    SendMessageW(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+    if (!caretAtEnd) {
+        CHARRANGE caret{end, end};
+        SendMessageW(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+    }
     SendMessageW(box, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
     SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()));
     lines.starts.push_back(end);
 
-    if (static_cast<int>(lines.starts.size()) > maxLines) {
+    const bool trim = static_cast<int>(lines.starts.size()) > maxLines;
+    if (trim) {
         const LONG cut = lines.starts[static_cast<size_t>(trimLines)];
         // The text the user looks at moves up by the height of what goes.
         const LONG cutHeight = atEnd ? 0 : TextTop(box, cut);
@@ -93,7 +100,13 @@ void AppendToLogBox(HWND box, const std::wstring& piece, const CHARFORMAT2W& for
         view.y = view.y > cutHeight ? view.y - cutHeight : 0;
     }
 
-    SendMessageW(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    if (!caretAtEnd) {
+        SendMessageW(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    } else if (trim) {
+        const LONG newEnd = TextLength(box);
+        CHARRANGE caret{newEnd, newEnd};
+        SendMessageW(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+    }
     // Inserting and selecting may bring the caret into view: back to what the user looked at,
     // or to the new end.
     if (atEnd) {
@@ -101,6 +114,9 @@ void AppendToLogBox(HWND box, const std::wstring& piece, const CHARFORMAT2W& for
     } else {
         SendMessageW(box, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&view));
     }
+    lines.left = true;
+    lines.leftAtEnd = atEnd;
+    SendMessageW(box, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&lines.leftView));
     if (visible) {
         SendMessageW(box, WM_SETREDRAW, TRUE, 0);
         InvalidateRect(box, nullptr, FALSE);
