@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "base/UniqueHandle.h"
 #include "config/AppConfig.h"
+#include "log/LogHistory.h"
 #include "services/Services.h"
 #include "ui/Form.h"
 #include "ui/UiThread.h"
@@ -42,11 +43,17 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     InstallCtrlEventShield();
     SetCurrentDirectoryW(RunDirectory().c_str());
     InitUiThread();
-    if (!CreateMainWindow()) return 1;
+    // Before the window, so the banner goes to the day file too.
+    StartLogHistory(RunDirectory() + L"\\logs");
+    if (!CreateMainWindow()) {
+        StopLogHistory();
+        return 1;
+    }
 
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchUiMessage(msg);
     ShutdownUiThread();
+    StopLogHistory();
     OleUninitialize();
     return 0;
 }

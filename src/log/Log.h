@@ -42,11 +42,21 @@ void ConfigureLogBox(HWND richEdit);
 // Replaces the box's window procedure so no border or scroll bar is drawn.
 void InstallLogBoxProc(HWND richEdit);
 
-// Appends one line; empty text adds nothing. Any thread; each append is one unit.
+// The box keeps the newest LogBoxMaxLines log lines: past that, the oldest LogBoxTrimLines go
+// in one block. A view scrolled up stays on its text, one at the end stays at the end, and a
+// selection keeps whatever of its text is left.
+constexpr int LogBoxMaxLines = 5000;
+constexpr int LogBoxTrimLines = 1000;
+// Other limits for tests; 0 puts back the constant.
+void SetLogBoxLimits(int maxLines, int trimLines);
+
+// Appends one line, to the box and to the day file (LogHistory.h); empty text adds nothing.
+// Any thread; each append is one unit.
 void AppendLog(std::wstring_view text, int level);
-// size 0 means 10 points, an empty face "Microsoft Yahei".
+// A piece for the box alone. size 0 means 10 points, an empty face "Microsoft Yahei".
 void AppendRichText(std::wstring_view text, COLORREF color, int size = 0, std::wstring_view face = {},
                     int effects = 0, int offset = 0);
+// The five banner lines, in the box and in the day file.
 void WriteBanner(std::wstring_view windowCaption, std::wstring_view versionText);
 
 // For the box's "复制" menu item: characters selected now, and copying them to the clipboard.

@@ -1,11 +1,24 @@
-// Appending to the log box: lines, raw pieces and the start banner.
+// Appending to the log: lines, raw pieces and the start banner, in the box and in the day file.
 #include <string>
 
 #include "log/Log.h"
+#include "log/LogBoxLines.h"
+#include "log/LogHistory.h"
 #include "ui/UiThread.h"
 
-void AppendRichText(std::wstring_view text, COLORREF color, int size, std::wstring_view face, int effects,
-                    int offset) {
+namespace {
+
+constexpr wchar_t kHistoryUnwritable[] = L"～　无法写入日志文件，日志只显示在窗口中　～";
+
+// What a piece leaves in the day file: its time, label and text.
+struct HistoryLine {
+    const SYSTEMTIME* time;
+    const wchar_t* label;
+    std::wstring_view text;
+};
+
+void AppendPiece(std::wstring_view text, COLORREF color, int size, std::wstring_view face, int effects, int offset,
+                 const HistoryLine* history) {
     LogCharFormat format;
     format.Face = face.empty() ? std::wstring(LogLineFace) : std::wstring(face);
     format.Size = size == 0 ? LogLinePoints : size;
@@ -17,34 +30,33 @@ void AppendRichText(std::wstring_view text, COLORREF color, int size, std::wstri
     piece += L"\r\n";
 
     // Caret, format, insertion and scroll form one unit on the UI thread, so appends from
-    // different threads never take each other's colour or place.
+    // different threads never take each other's colour or place; the day file gets the lines in
+    // the same order as the box.
     RunOnUiThread([&] {
-        HWND box = LogBox();
-        if (!box) return;
-        LRESULT linesBefore = SendMessageW(box, EM_GETLINECOUNT, 0, 0);
-        POINT view{};
-        SendMessageW(box, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&view));
-        GETTEXTLENGTHEX length{GTL_NUMCHARS | GTL_PRECISE, 1200};
-        LRESULT end = SendMessageW(box, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
-        CHARRANGE caret{static_cast<LONG>(end), static_cast<LONG>(end)};
-        SendMessageW(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
-        SendMessageW(box, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
-        SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()));
-        LRESULT linesAfter = SendMessageW(box, EM_GETLINECOUNT, 0, 0);
-        // Windows leaves the view alone while the box hides its selection (no focus); Wine and a
-        // focused box bring the caret into view. Back to the view of before, so the scroll below
-        // is always relative to what the user was looking at.
-        SendMessageW(box, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&view));
-        // Relative to the view: a view at the end stays there, one scrolled up moves along.
-        SendMessageW(box, EM_LINESCROLL, 0, linesAfter - linesBefore);
+        if (history) AddLogHistoryLine(*history->time, history->label, history->text);
+        if (HWND box = LogBox()) AppendToLogBox(box, piece, cf);
     });
+}
+
+// The user hears once that the day file cannot be written; the window's log goes on.
+void NoticeUnwritableHistory() {
+    if (TakeLogHistoryNotice()) AppendLog(kHistoryUnwritable, LogWarning);
+}
+
+}  // namespace
+
+void AppendRichText(std::wstring_view text, COLORREF color, int size, std::wstring_view face, int effects,
+                    int offset) {
+    AppendPiece(text, color, size, face, effects, offset, nullptr);
 }
 
 void AppendLog(std::wstring_view text, int level) {
     if (text.empty()) return;
     SYSTEMTIME now;
     GetLocalTime(&now);
-    AppendRichText(FormatLogLine(text, level, now), LogLevelColor(level));
+    HistoryLine history{&now, LogLevelLabel(level), text};
+    AppendPiece(FormatLogLine(text, level, now), LogLevelColor(level), 0, {}, 0, 0, &history);
+    NoticeUnwritableHistory();
 }
 
 void WriteBanner(std::wstring_view windowCaption, std::wstring_view versionText) {
@@ -53,11 +65,16 @@ void WriteBanner(std::wstring_view windowCaption, std::wstring_view versionText)
     welcome += L"　★～";
     std::wstring version = L"　当前版本：";
     version += versionText;
-    std::wstring rule = L"～★" + std::wstring(18, L'～') + L"★～";
-
-    AppendRichText(welcome, LogLevelColor(LogInfo));
-    AppendRichText(version, LogLevelColor(LogSuccess));
-    AppendRichText(L"　作者：Velmo-Bot 开发组", LogLevelColor(LogWarning));
-    AppendRichText(L"　项目主页：https://velmo-bot.example/", LogLevelColor(LogError));
-    AppendRichText(rule, LogLevelColor(LogInfo));
+    const std::wstring rule = L"～★" + std::wstring(18, L'～') + L"★～";
+    // The banner's colours are the levels' in the order 1, 2, 3, 4, 1; the day file names them so.
+    const std::wstring lines[] = {welcome, version, L"　作者：Velmo-Bot 开发组", L"　项目主页：https://velmo-bot.example/",
+                                  rule};
+    const int levels[] = {LogInfo, LogSuccess, LogWarning, LogError, LogInfo};
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    for (int i = 0; i < 5; ++i) {
+        HistoryLine history{&now, LogLevelLabel(levels[i]), lines[i]};
+        AppendPiece(lines[i], LogLevelColor(levels[i]), 0, {}, 0, 0, &history);
+    }
+    NoticeUnwritableHistory();
 }

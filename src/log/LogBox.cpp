@@ -2,6 +2,7 @@
 #include <atomic>
 
 #include "log/Log.h"
+#include "log/LogBoxLines.h"
 
 namespace {
 std::atomic<HWND> logBox{nullptr};
@@ -26,7 +27,11 @@ LRESULT CALLBACK LogBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 }  // namespace
 
-void SetLogBox(HWND richEdit) { logBox = richEdit; }
+void SetLogBox(HWND richEdit) {
+    // A box is set on the UI thread, before any append reaches it.
+    ResetLogBoxLines();
+    logBox = richEdit;
+}
 
 HWND LogBox() { return logBox.load(); }
 
@@ -35,6 +40,8 @@ void ConfigureLogBox(HWND richEdit) {
     SendMessageW(richEdit, EM_SETREADONLY, TRUE, 0);
     SendMessageW(richEdit, EM_SETBKGNDCOLOR, 0, 0x4F392B);
     SendMessageW(richEdit, EM_EXLIMITTEXT, 0, 0x7FFFFFFF);
+    // Nobody edits the log: nothing to undo, so no undo record grows with it.
+    SendMessageW(richEdit, EM_SETUNDOLIMIT, 0, 0);
     // Rich text, so every inserted piece keeps its own format; the text itself always goes in
     // as plain text through EM_REPLACESEL. The mode can only change while the box is empty.
     SetWindowTextW(richEdit, L"");

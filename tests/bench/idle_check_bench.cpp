@@ -55,9 +55,9 @@ size_t ProcessCount() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    const int ticks = argc > 1 ? std::atoi(argv[1]) : 2000;
-    const int extra = argc > 2 ? std::atoi(argv[2]) : 0;
+int wmain(int argc, wchar_t** argv) {
+    const int ticks = argc > 1 ? _wtoi(argv[1]) : 2000;
+    const int extra = argc > 2 ? _wtoi(argv[2]) : 0;
     FixtureFolder folder;
     const std::wstring service = folder.Add(L"svc_ignore.exe");
     // Without consoles: their output would mix with the figures, and liveness does not need them.

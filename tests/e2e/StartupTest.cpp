@@ -6,6 +6,7 @@
 #include "app/FormIds.h"
 #include "base/UniqueHandle.h"
 #include "e2e/Harness.h"
+#include "log/LogHistory.h"
 
 namespace {
 
@@ -58,7 +59,14 @@ TEST(Startup, CloseHidesTheWindowTheTrayBringsItBackAndExitEndsTheProcess) {
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(run.Window()) != FALSE; }, 5000));
 
     run.ChooseExitFromTray();
-    EXPECT_TRUE(run.WaitForExit(10000));
+    ASSERT_TRUE(run.WaitForExit(10000));
+    // The log's history lies beside the executable, complete once the process is gone.
+    SYSTEMTIME today;
+    GetLocalTime(&today);
+    const std::string history = ReadTextFile(folder / (L"logs\\" + LogHistoryFileName(today)));
+    EXPECT_EQ(history.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_NE(history.find("[提示] ～★　欢迎使用 Velmo-Bot 后台服务管理　★～\r\n"), std::string::npos) << history;
+    EXPECT_NE(history.find("[成功] ～★　软件设置已更新　★～\r\n"), std::string::npos) << history;
 }
 
 TEST(Startup, AnExitWithNoServiceEndsTheProcessPromptly) {

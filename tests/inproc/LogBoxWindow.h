@@ -84,6 +84,27 @@ public:
         return (cf.dwEffects & CFE_AUTOCOLOR) ? LogAutoColor : cf.crTextColor;
     }
 
+    // The view shows the end: a scroll further down would not move it.
+    bool AtEnd() const {
+        POINT view{};
+        SendMessageW(box_, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&view));
+        LRESULT first = FirstVisibleLine();
+        SendMessageW(box_, EM_LINESCROLL, 0, 100);
+        bool end = FirstVisibleLine() == first;
+        SendMessageW(box_, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&view));
+        return end;
+    }
+    // The character at the top left of the view.
+    LONG TopOfView() const {
+        POINTL corner{1, 1};
+        return static_cast<LONG>(SendMessageW(box_, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&corner)));
+    }
+    // Scrolls so that the display line holding cp is the top of the view.
+    void ScrollToTop(LONG cp) const {
+        LRESULT line = SendMessageW(box_, EM_EXLINEFROMCHAR, 0, cp);
+        SendMessageW(box_, EM_LINESCROLL, 0, line - FirstVisibleLine());
+    }
+
     LRESULT LineCount() const { return SendMessageW(box_, EM_GETLINECOUNT, 0, 0); }
     LRESULT FirstVisibleLine() const { return SendMessageW(box_, EM_GETFIRSTVISIBLELINE, 0, 0); }
 

@@ -95,21 +95,12 @@ TEST(LogView, NoBoxNoAppend) {
     EXPECT_EQ(w.Text(), L"");
 }
 
-// A narrow box: the long line wraps into several display lines, and the view moves by all
-// of them, whether it showed the end or had been scrolled up.
-TEST(LogView, WrappedLineScrollsTheViewByAllItsDisplayLines) {
+// A narrow box: the long line wraps into several display lines. A view at the end moves by all
+// of them and stays at the end; a view the user scrolled up stays on the text it shows.
+TEST(LogView, WrappedLineKeepsTheViewAtTheEndOrOnItsText) {
     LogBoxWindow w(160, 120);
     for (int i = 0; i < 30; ++i) AppendLog(L"line " + std::to_wstring(i), 1);
-    auto atEnd = [&] {
-        POINT view{};
-        SendMessageW(w.box(), EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&view));
-        LRESULT first = w.FirstVisibleLine();
-        SendMessageW(w.box(), EM_LINESCROLL, 0, 100);
-        bool end = w.FirstVisibleLine() == first;
-        SendMessageW(w.box(), EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&view));
-        return end;
-    };
-    ASSERT_TRUE(atEnd());
+    ASSERT_TRUE(w.AtEnd());
     ASSERT_GT(w.FirstVisibleLine(), 0);
 
     struct Step {
@@ -119,18 +110,100 @@ TEST(LogView, WrappedLineScrollsTheViewByAllItsDisplayLines) {
     for (Step s : {Step{"at the end", 0}, Step{"scrolled to the top", -10000}, Step{"scrolled up a bit", -4}}) {
         SCOPED_TRACE(s.what);
         SendMessageW(w.box(), EM_LINESCROLL, 0, s.scrollBefore);
-        const bool wasAtEnd = atEnd();
+        const bool wasAtEnd = w.AtEnd();
         const LRESULT first = w.FirstVisibleLine();
+        const LONG top = w.TopOfView();
         const LRESULT lines = w.LineCount();
         AppendLog(kWrapping, 2);
         const LRESULT added = w.LineCount() - lines;
         EXPECT_GE(added, 3) << "the box must be narrow enough to wrap";
-        EXPECT_EQ(w.FirstVisibleLine() - first, added);
-        EXPECT_EQ(atEnd(), wasAtEnd);
+        EXPECT_EQ(w.FirstVisibleLine() - first, wasAtEnd ? added : 0);
+        if (!wasAtEnd) {
+            EXPECT_EQ(w.TopOfView(), top);
+        }
+        EXPECT_EQ(w.AtEnd(), wasAtEnd);
     }
     // The wrapped text is still one line of the log.
     auto p = w.Paragraphs();
     EXPECT_EQ(p.back().text.substr(15), kWrapping);
+}
+
+namespace {
+// Smaller limits for a test, the product's again afterwards.
+struct LogBoxLimits {
+    LogBoxLimits(int maxLines, int trimLines) { SetLogBoxLimits(maxLines, trimLines); }
+    ~LogBoxLimits() { SetLogBoxLimits(0, 0); }
+};
+}  // namespace
+
+// The trim drops the oldest lines in one block and keeps the newest; the user's view stays on
+// its text, at the end, or, where its text went, at the oldest text left; the selection keeps
+// what is left of its text.
+TEST(LogView, TrimKeepsTheNewestLinesTheViewAndTheSelection) {
+    LogBoxLimits limits(40, 10);
+    struct Case {
+        const char* what;
+        int topLine;        // the log line scrolled to the top of the view, -1 for the end
+        int selFirst, selLast;  // the selection runs from the start of one line into another
+        int topAfter;       // the log line at the top of the view after the trim, -1 for the end
+    };
+    const Case cases[] = {
+        {"at the end", -1, 20, 22, -1},
+        {"scrolled up above the trimmed text", 20, 24, 26, 20},
+        {"scrolled up inside the trimmed text", 3, 5, 12, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogBoxWindow w(500, 200, true);
+        for (int i = 0; i < 40; ++i) AppendRichText(L"line " + std::to_wstring(i), 0x32FF78);
+        ASSERT_EQ(w.Paragraphs().size(), 40u) << "nothing trimmed up to the limit";
+        auto before = w.Paragraphs();
+        CHARRANGE sel{before[static_cast<size_t>(c.selFirst)].start, before[static_cast<size_t>(c.selLast)].start + 4};
+        const std::wstring selected =
+            w.Text().substr(static_cast<size_t>(sel.cpMin), static_cast<size_t>(sel.cpMax - sel.cpMin));
+        // Selecting may scroll the view: the view is set afterwards.
+        SendMessageW(w.box(), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+        if (c.topLine >= 0) {
+            w.ScrollToTop(before[static_cast<size_t>(c.topLine)].start);
+        } else {
+            SendMessageW(w.box(), EM_LINESCROLL, 0, 1000);
+        }
+        ASSERT_EQ(w.AtEnd(), c.topLine < 0);
+
+        AppendRichText(L"line 40", 0x32FF78);
+
+        auto after = w.Paragraphs();
+        ASSERT_EQ(after.size(), 31u);
+        for (size_t i = 0; i < after.size(); ++i) ASSERT_EQ(after[i].text, L"line " + std::to_wstring(i + 10));
+        if (c.topAfter < 0) {
+            EXPECT_TRUE(w.AtEnd());
+        } else {
+            EXPECT_FALSE(w.AtEnd());
+            EXPECT_EQ(w.TopOfView(), after[static_cast<size_t>(c.topAfter - 10)].start);
+        }
+        // What is left of the selection's text is still selected.
+        CHARRANGE now{};
+        SendMessageW(w.box(), EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&now));
+        const size_t gone = c.selFirst < 10 ? selected.find(L"line 10") : 0;
+        ASSERT_NE(gone, std::wstring::npos);
+        EXPECT_EQ(w.Text().substr(static_cast<size_t>(now.cpMin), static_cast<size_t>(now.cpMax - now.cpMin)),
+                  selected.substr(gone));
+        EXPECT_EQ(w.ColorAt(after[0].start), 0x32FF78u);  // moves the selection: last
+    }
+}
+
+// The product's limit: 5000 lines stay whole, the next one drops the oldest thousand.
+TEST(LogView, BoxHoldsTheNewestFiveThousandLines) {
+    LogBoxWindow w;
+    for (int i = 0; i < 5000; ++i) AppendRichText(std::to_wstring(i), 0xFFFF64);
+    auto p = w.Paragraphs();
+    ASSERT_EQ(p.size(), 5000u);
+    EXPECT_EQ(p.front().text, L"0");
+    AppendRichText(L"5000", 0xFFFF64);
+    p = w.Paragraphs();
+    ASSERT_EQ(p.size(), 4001u);
+    EXPECT_EQ(p.front().text, L"1000");
+    EXPECT_EQ(p.back().text, L"5000");
 }
 
 // Four threads append at once while the UI thread keeps pumping. Each line must come out

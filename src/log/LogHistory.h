@@ -1,0 +1,31 @@
+#pragma once
+// The log's history on disk: every log line also goes to a day file in a folder beside the
+// executable, "VelmoBotRun-YYYY-MM-DD.log", UTF-8 with a byte-order mark, one line each.
+// Lines are queued and written in batches by a thread of the history's own, so a slow disk
+// never holds up the thread that logs.
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+// Day files older than this many days are deleted when the history starts.
+constexpr int LogHistoryKeepDays = 30;
+
+// "VelmoBotRun-YYYY-MM-DD.log" for the day of the given time.
+std::wstring LogHistoryFileName(const SYSTEMTIME& day);
+// "YYYY-MM-DD HH:MM:SS [label] text" and CR LF, in UTF-8; line breaks in the text become spaces.
+std::string FormatLogHistoryLine(const SYSTEMTIME& localTime, std::wstring_view label, std::wstring_view text);
+
+// Deletes the day files older than LogHistoryKeepDays in folder, creates the folder when it is
+// missing, opens today's file and starts the writer. False when the file cannot be written;
+// the history then keeps nothing until the next start.
+bool StartLogHistory(const std::wstring& folder);
+// Writes what is still queued, flushes it to disk and closes the file. Bounded.
+void StopLogHistory();
+
+// Queues one line for the day file of its time. False only when the history is started but
+// cannot be written; with no history started it keeps nothing and answers true.
+bool AddLogHistoryLine(const SYSTEMTIME& localTime, std::wstring_view label, std::wstring_view text);
+// True once after the history has found it cannot write (until the next start): the moment
+// to tell the user so.
+bool TakeLogHistoryNotice();
