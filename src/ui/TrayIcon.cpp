@@ -43,6 +43,15 @@ bool TrayIcon::Readd() {
     return added_;
 }
 
+bool TrayIcon::SetIcon(HICON icon) {
+    icon_ = icon;
+    if (!added_) return false;
+    NOTIFYICONDATAW data = BaseData();
+    data.uFlags = NIF_ICON;
+    data.hIcon = icon_;
+    return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
 bool TrayIcon::Remove() {
     if (!added_) return false;
     NOTIFYICONDATAW data = BaseData();

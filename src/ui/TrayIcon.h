@@ -19,6 +19,8 @@ public:
     // After "TaskbarCreated": the icon again, as it was.
     bool Readd();
     bool Remove();
+    // A new picture for the icon (after a DPI change); the caller keeps owning both.
+    bool SetIcon(HICON icon);
     bool Added() const { return added_; }
     // iconKind 0 none, 1 information, 2 warning, 3 error; other values count as 1.
     bool ShowBalloon(const std::wstring& title, const std::wstring& text, int iconKind, UINT timeoutMs);
