@@ -1,5 +1,6 @@
 // What Windows tools and high-DPI screens see of the executable: the icon's sizes, the button art
-// chosen for a DPI, the icons the windows and the tray load, the version resource and manifest.
+// chosen for a DPI, the version resource and the manifest. (The icons the windows and the tray
+// load for a DPI: MainWindowTest.)
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -10,28 +11,10 @@
 
 #include "../../res/resource.h"
 #include "app/MainWindow.h"
-#include "config/AppConfig.h"
-#include "services/ServiceState.h"
-#include "support/TempDir.h"
-#include "support/WaitUntil.h"
-#include "ui/Dpi.h"
+#include "support/ImageSize.h"
 #include "ui/DpiImages.h"
-#include "ui/Form.h"
 
 namespace {
-
-SIZE BitmapSize(HBITMAP bmp) {
-    BITMAP bm{};
-    if (!bmp || !GetObjectW(bmp, sizeof bm, &bm)) return {0, 0};
-    return {bm.bmWidth, bm.bmHeight};
-}
-
-SIZE IconSize(HICON icon) {
-    ICONINFO info{};
-    if (!icon || !GetIconInfo(icon, &info)) return {0, 0};
-    UniqueGdiObject color(info.hbmColor), mask(info.hbmMask);
-    return BitmapSize(info.hbmColor);
-}
 
 #pragma pack(push, 2)
 struct GroupIconEntry {
@@ -111,52 +94,6 @@ TEST(Resources, ButtonArtForADpiIsTheSmallestNotSmallerThanThePictureOnScreen) {
             EXPECT_NEAR(Coverage(static_cast<HBITMAP>(picture.get())), Coverage(static_cast<HBITMAP>(art.get())), 0.02)
                 << id << " at " << c.dpi;
         }
-    }
-}
-
-class MainWindowDpi : public testing::Test {
-protected:
-    void SetUp() override {
-        ResetConfigState();
-        ResetServiceState();
-        SetRunDirectoryForTests(dir.Path());
-        ASSERT_TRUE(CreateMainWindow());
-        hwnd = MainWindowHandle();
-    }
-    void TearDown() override {
-        if (IsWindow(hwnd)) ExitProgram();
-        SetRunDirectoryForTests(L"");
-    }
-    TempDir dir{L"dpi-icons"};
-    HWND hwnd = nullptr;
-};
-
-TEST_F(MainWindowDpi, TrayWindowIconsAndPicturesFollowTheWindowsDpi) {
-    Form& form = *MainForm();
-    HWND logBox = form[L"编辑框日志"].Handle();
-    // The start-up worker has finished its pass when the settings line is there.
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            wchar_t text[4096] = L"";
-            GetWindowTextW(logBox, text, 4096);
-            return wcsstr(text, L"软件设置已更新") != nullptr;
-        },
-        10000));
-    struct Case {
-        UINT dpi;
-        int smallIcon, bigIcon;
-    } cases[] = {{144, 24, 48}, {192, 32, 64}, {120, 20, 40}, {96, 16, 32}};
-    for (const Case& c : cases) {
-        RECT r;
-        GetWindowRect(hwnd, &r);
-        RECT suggested{r.left, r.top, r.left + ScaleForDpi(390, c.dpi), r.top + ScaleForDpi(512, c.dpi)};
-        SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(c.dpi, c.dpi), reinterpret_cast<LPARAM>(&suggested));
-        EXPECT_EQ(form.Dpi(), c.dpi);
-        EXPECT_EQ(IconSize(MainTrayIcon()).cx, c.smallIcon) << c.dpi;
-        EXPECT_EQ(IconSize(reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_SMALL, 0))).cx, c.smallIcon) << c.dpi;
-        EXPECT_EQ(IconSize(reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0))).cx, c.bigIcon) << c.dpi;
-        EXPECT_EQ(BitmapSize(form[L"按钮启动"].Picture()).cx, ScaleForDpi(26, c.dpi)) << c.dpi;
-        EXPECT_EQ(BitmapSize(form[L"按钮Velmo"].Picture()).cy, ScaleForDpi(26, c.dpi)) << c.dpi;
     }
 }
 
