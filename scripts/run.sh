@@ -25,6 +25,7 @@ trap velmo_down EXIT
 had_display=${DISPLAY:-}
 velmo_display user
 velmo_prefix "$build/wineprefix"
+velmo_demo_look
 velmo_server
 echo "run: starting $demo/VelmoBotRun.exe"
 if [ -n "$had_display" ]; then
