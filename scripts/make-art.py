@@ -1,8 +1,15 @@
 #!/usr/bin/env python3
-"""Draws the application icon and the 26x26 button pictures into res/ (no dependencies)."""
-import math, os, struct
+"""Draws the application icon and the button pictures into res/ (no dependencies).
+
+The icon holds every size Windows asks for from 100 % to 400 % scaling (16 to 64 pixels) and a
+256-pixel image for Explorer's large views, stored as PNG as Windows allows for that size.
+Each 26-pixel button picture is drawn at 26, 39 and 52 pixels (100, 150 and 200 %), so the
+program scales art down, never up, at the usual scales."""
+import math, os, struct, zlib
 
 RES = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'res')
+ICON_SIZES = [16, 20, 24, 32, 40, 48, 64, 256]
+PICTURE_SIZES = [26, 39, 52]  # ids in res/resource.h: the 26-pixel id, plus 1000, plus 2000
 
 def render(size, shape, ss=4):
     """shape(x, y) in unit coordinates (0..1) -> (r, g, b, a) or None; supersampled."""
@@ -40,8 +47,16 @@ def write_bmp(name, px):
     with open(os.path.join(RES, name), 'wb') as f:
         f.write(b'BM' + struct.pack('<IHHI', 14 + len(d), 0, 0, 54) + d)
 
+def png(px):
+    h = len(px); w = len(px[0])
+    raw = b''.join(b'\x00' + bytes(v for (r, g, b, a) in row for v in (r, g, b, a)) for row in px)
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0))
+            + chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b''))
+
 def write_ico(name, images):
-    blobs = [dib(p, ico=True) for p in images]
+    blobs = [png(p) if len(p) >= 256 else dib(p, ico=True) for p in images]
     out = struct.pack('<HHH', 0, 1, len(images))
     off = 6 + 16 * len(images)
     for p, b in zip(images, blobs):
@@ -96,6 +111,7 @@ def settings(x, y):
 
 if __name__ == '__main__':
     os.makedirs(RES, exist_ok=True)
-    write_ico('VelmoBotRun.ico', [render(32, app_icon), render(16, app_icon)])
+    write_ico('VelmoBotRun.ico', [render(n, app_icon, 4 if n < 256 else 2) for n in ICON_SIZES])
     for name, fn in [('start', start), ('stop', stop), ('cloud', cloud), ('console', console), ('settings', settings)]:
-        write_bmp(name + '.bmp', render(26, fn))
+        for n in PICTURE_SIZES:
+            write_bmp('%s-%d.bmp' % (name, n), render(n, fn))

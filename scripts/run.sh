@@ -22,11 +22,18 @@ if [ ! -f "$demo/VelmoBotRun.ini" ]; then
 fi
 
 trap velmo_down EXIT
-if [ -z "${DISPLAY:-}" ]; then
-  echo "run: no X display; running on a virtual one (take a look with scripts/screenshot.sh)"
-fi
+had_display=${DISPLAY:-}
 velmo_display user
 velmo_prefix "$build/wineprefix"
+velmo_demo_look
 velmo_server
 echo "run: starting $demo/VelmoBotRun.exe"
+if [ -n "$had_display" ]; then
+  echo "run: end it with the tray icon's menu item 退出后台管理, which stops both services gracefully;"
+  echo "run: Ctrl+C here kills Wine and the services outright."
+else
+  echo "run: no X display: the manager runs on a private virtual display ($DISPLAY) that nothing shows."
+  echo "run: a picture of it, from another shell: DISPLAY=$DISPLAY import -window root shot.png"
+  echo "run: Ctrl+C here ends it (Wine and the services outright)."
+fi
 "$VELMO_WINE_LOADER" "$demo/VelmoBotRun.exe"

@@ -22,6 +22,7 @@ printf '[VelmoBotRun]\r\nMiraiPath=mirai\\mirai.exe\r\nVelmoPath=velmo\\velmo.ex
 trap velmo_down EXIT
 velmo_display virtual
 velmo_prefix "$build/wineprefix-$dpi" "$dpi"
+velmo_demo_look
 velmo_server
 size=$(( 800 * dpi / 96 ))x$(( 620 * dpi / 96 ))
 velmo_detached "$VELMO_WINE_LOADER" explorer "/desktop=velmo,$size" "$folder/VelmoBotRun.exe" &

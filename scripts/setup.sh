@@ -10,6 +10,9 @@ velmo_packages=(
   xvfb xauth xdotool x11-utils imagemagick
   googletest
   fonts-wqy-microhei
+  # Wine's own Marlett and Tahoma: only recommended by wine, so --no-install-recommends leaves
+  # them out, and caption buttons then draw as letters.
+  fonts-wine
 )
 
 velmo_missing=()

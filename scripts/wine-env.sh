@@ -79,6 +79,7 @@ velmo_prefix() {
   local here
   here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
   if [ ! -f "$WINEPREFIX/.velmo-ready" ]; then
+    echo "wine-env: making the Wine prefix $WINEPREFIX (the first time only, about 25 s)" >&2
     # What an interrupted set-up left behind is no use; start afresh.
     /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
     rm -rf "$WINEPREFIX"
@@ -104,6 +105,15 @@ velmo_prefix() {
   local managed=(add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f)
   [ -n "${velmo_xvfb_display:-}" ] || managed=(delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f)
   "$VELMO_WINE_LOADER" reg "${managed[@]}" </dev/null >/dev/null 2>&1 || true
+}
+
+# velmo_demo_look: for the prefixes people look at (run, screenshots). Wine's Marlett (fonts-wine)
+# draws the caption buttons, which otherwise show as "0 1 r"; consoles get a face with CJK glyphs.
+# Not for the tests' prefix: with these, launches there missed their settle time.
+velmo_demo_look() {
+  cp -u /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+  "$VELMO_WINE_LOADER" reg add 'HKCU\Console' /v FaceName /t REG_SZ /d 'WenQuanYi Micro Hei Mono' /f \
+    </dev/null >/dev/null 2>&1 || true
 }
 
 # Starts the persistent server detached, with no inherited descriptors to hold pipes open.

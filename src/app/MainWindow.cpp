@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "../../res/resource.h"
+#include "VelmoVersion.h"
 #include "app/FormIds.h"
 #include "app/Startup.h"
 #include "config/AppConfig.h"
@@ -16,6 +17,7 @@
 #include "services/Services.h"
 #include "timing/PeriodicTimer.h"
 #include "ui/Dpi.h"
+#include "ui/DpiImages.h"
 #include "ui/Form.h"
 #include "ui/PopupMenu.h"
 #include "ui/TrayIcon.h"
@@ -118,8 +120,8 @@ void OnCreated() {
         // The right button's release reaches the window as a notification.
         SendMessageW(logBox, EM_SETEVENTMASK, 0, SendMessageW(logBox, EM_GETEVENTMASK, 0, 0) | ENM_MOUSEEVENTS);
     }
-    trayIcon.reset(static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON,
-                                                 GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0)));
+    // The notification area shows small icons at the taskbar's scale, with one monitor the window's.
+    trayIcon.reset(LoadIconForDpi(IDI_APP, SM_CXSMICON, f.Dpi()));
     tray.Add(hwnd, kTrayId, trayIcon.get(), kTitle, WM_TRAY);
     CreateSequenceLocks();
     StartStartupWorker();
@@ -146,6 +148,12 @@ bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
         }
         *result = 0;
         return true;
+    }
+    if (msg == WM_DPICHANGED) {
+        UniqueIcon icon(LoadIconForDpi(IDI_APP, SM_CXSMICON, HIWORD(wp)));
+        tray.SetIcon(icon.get());
+        trayIcon = std::move(icon);
+        return false;  // the form lays itself out for the new DPI
     }
     if (msg == TrayIcon::TaskbarCreatedMessage()) {
         if (!Exiting) tray.Readd();
@@ -195,7 +203,7 @@ UINT ActivateMessage() {
     return message;
 }
 
-const wchar_t* VersionText() { return L"2021.12.14.23"; }
+const wchar_t* VersionText() { return VELMO_VERSION_WTEXT; }
 
 bool CreateMainWindow() {
     static std::wstring className;
@@ -275,6 +283,7 @@ bool ShowBalloon(const std::wstring& title, const std::wstring& text, int iconKi
 }
 
 const BalloonRecord& LastBalloon() { return tray.LastBalloon(); }
+HICON MainTrayIcon() { return trayIcon.get(); }
 
 bool IsWebAddress(const std::wstring& address) {
     auto startsWith = [&](const wchar_t* prefix) {

@@ -25,6 +25,8 @@ void DisableMainConsoleButton(int serviceIndex);
 bool ShowBalloon(const std::wstring& title, const std::wstring& text, int iconKind, UINT timeoutMs);
 struct BalloonRecord;
 const BalloonRecord& LastBalloon();
+// The picture the tray icon shows now, made for the window's DPI.
+HICON MainTrayIcon();
 // Opens the configured cloud management address in the default browser.
 void OpenCloudPage();
 // True when the address may be handed to the shell: an http:// or https:// address.

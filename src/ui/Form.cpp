@@ -4,27 +4,11 @@
 #include <richedit.h>
 
 #include "ui/Dpi.h"
+#include "ui/DpiImages.h"
 
 namespace {
 
 constexpr int kPictureSize = 26;
-
-HBITMAP LoadPicture(int id) {
-    // 32-bit pictures with straight alpha; AlphaBlend wants it premultiplied.
-    auto bmp = static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0,
-                                               LR_CREATEDIBSECTION));
-    if (!bmp) return nullptr;
-    DIBSECTION dib{};
-    if (GetObjectW(bmp, sizeof dib, &dib) == sizeof dib && dib.dsBm.bmBitsPixel == 32 && dib.dsBm.bmBits) {
-        auto* px = static_cast<BYTE*>(dib.dsBm.bmBits);
-        for (LONG i = 0; i < dib.dsBm.bmWidth * dib.dsBm.bmHeight; ++i, px += 4) {
-            px[0] = BYTE(px[0] * px[3] / 255);
-            px[1] = BYTE(px[1] * px[3] / 255);
-            px[2] = BYTE(px[2] * px[3] / 255);
-        }
-    }
-    return bmp;
-}
 
 COLORREF Blend(COLORREF a, COLORREF b) {
     return RGB((GetRValue(a) + GetRValue(b)) / 2, (GetGValue(a) + GetGValue(b)) / 2, (GetBValue(a) + GetBValue(b)) / 2);
@@ -84,7 +68,6 @@ void Control::Create(HWND parent, UINT dpi) {
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(design_.id)), GetModuleHandleW(nullptr),
                             nullptr);
     if (design_.kind == ControlKind::PictureButton) {
-        if (design_.pictureId) picture_ = LoadPicture(design_.pictureId);
         SetWindowSubclass(hwnd_, ButtonProc, 1, reinterpret_cast<DWORD_PTR>(this));
     }
     if (design_.kind == ControlKind::Edit) SendMessageW(hwnd_, EM_SETLIMITTEXT, 0, 0);  // no length limit
@@ -95,6 +78,7 @@ void Control::Layout(UINT dpi) {
     if (!hwnd_) return;
     SetWindowPos(hwnd_, nullptr, ScaleForDpi(design_.x, dpi), ScaleForDpi(design_.y, dpi),
                  ScaleForDpi(design_.width, dpi), ScaleForDpi(design_.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+    if (design_.pictureId) picture_.reset(LoadPictureForDpi(design_.pictureId, kPictureSize, dpi));
     if (design_.kind == ControlKind::RichEdit) return;  // its text carries its own format
     font_.reset(CreateFontW(-ScaleForDpi(design_.font.pixelHeight, dpi), 0, 0, 0, design_.font.weight, FALSE, FALSE,
                             FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
@@ -167,14 +151,15 @@ void Control::Draw(const DRAWITEMSTRUCT& item) const {
     }
     UINT dpi = form_->Dpi();
     RECT textRect = r;
-    if (picture_) {
-        int size = ScaleForDpi(kPictureSize, dpi);
+    BITMAP bm{};
+    if (picture_ && GetObjectW(picture_.get(), sizeof bm, &bm)) {
+        int size = bm.bmWidth;  // made for the DPI: drawn one to one
         int x = r.left + ScaleForDpi(6, dpi);
         int y = r.top + (r.bottom - r.top - size) / 2;
         HDC mem = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(mem, picture_);
+        HGDIOBJ old = SelectObject(mem, picture_.get());
         BLENDFUNCTION blend{AC_SRC_OVER, 0, BYTE(disabled ? 110 : 255), AC_SRC_ALPHA};
-        AlphaBlend(dc, x, y, size, size, mem, 0, 0, kPictureSize, kPictureSize, blend);
+        AlphaBlend(dc, x, y, size, size, mem, 0, 0, size, size, blend);
         SelectObject(mem, old);
         DeleteDC(mem);
         textRect.left = x + size;
@@ -232,8 +217,7 @@ LRESULT CALLBACK Control::ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, 
         break;
     case WM_NCDESTROY:
         RemoveWindowSubclass(hwnd, ButtonProc, 1);
-        if (self->picture_) DeleteObject(self->picture_);
-        self->picture_ = nullptr;
+        self->picture_.reset();
         break;
     }
     return DefSubclassProc(hwnd, msg, wp, lp);
@@ -290,7 +274,19 @@ bool Form::Create(HWND owner, bool visible) {
 
 void Form::ApplyDpi(UINT dpi) {
     dpi_ = dpi;
+    LoadIcons();
     for (auto& c : controls_) c->Layout(dpi);
+}
+
+void Form::LoadIcons() {
+    if (!design_.iconId) return;
+    // The window keeps using the old icons until it has the new ones.
+    UniqueIcon bigIcon(LoadIconForDpi(design_.iconId, SM_CXICON, dpi_));
+    UniqueIcon smallIcon(LoadIconForDpi(design_.iconId, SM_CXSMICON, dpi_));
+    SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon.get()));
+    SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon.get()));
+    iconBig_ = std::move(bigIcon);
+    iconSmall_ = std::move(smallIcon);
 }
 
 void Form::RunModal(HWND owner) {
@@ -386,16 +382,7 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_CREATE: {
         dpi_ = WindowDpi(hwnd_);
-        if (design_.iconId) {
-            iconBig_.reset(static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(design_.iconId),
-                                                         IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                                                         GetSystemMetrics(SM_CYICON), 0)));
-            iconSmall_.reset(static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(design_.iconId),
-                                                           IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                                           GetSystemMetrics(SM_CYSMICON), 0)));
-            SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(iconBig_.get()));
-            SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(iconSmall_.get()));
-        }
+        LoadIcons();
         // Centred on the monitor's work area, at the monitor's scale.
         MONITORINFO mi{sizeof mi};
         GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY), &mi);

@@ -38,7 +38,7 @@ struct ControlDesign {
     const wchar_t* tag = L"";
     bool visible = true;
     bool enabled = true;
-    int pictureId = 0;       // a 26 x 26 bitmap resource, 0 for none
+    int pictureId = 0;       // a 26 x 26 picture at 96 DPI (resource ids: ui/DpiImages.h), 0 for none
     bool checkMode = false;  // a button that flips its checked state when clicked
     FontSpec font{};
     ButtonLook look{};
@@ -63,6 +63,8 @@ public:
     int Id() const { return design_.id; }
     HWND Handle() const { return hwnd_; }
     ControlKind Kind() const { return design_.kind; }
+    // The button's picture as drawn at the form's DPI; null for none.
+    HBITMAP Picture() const { return static_cast<HBITMAP>(picture_.get()); }
 
     std::wstring Caption() const;
     void SetCaption(const std::wstring& caption);
@@ -94,7 +96,7 @@ private:
     HWND hwnd_ = nullptr;
     UniqueGdiObject font_;
     UniqueGdiObject brush_;
-    HBITMAP picture_ = nullptr;
+    UniqueGdiObject picture_;
     bool checked_ = false;
     bool hover_ = false;
 };
@@ -139,6 +141,7 @@ private:
     void FocusLeft();
     void RestoreFocus();
     HWND NextFocusTarget(HWND from) const;
+    void LoadIcons();
 
     FormDesign design_;
     std::vector<std::unique_ptr<Control>> controls_;

@@ -85,6 +85,15 @@ void TrayIcon::StopRetry() {
     retrying_ = false;
 }
 
+bool TrayIcon::SetIcon(HICON icon) {
+    icon_ = icon;
+    if (!added_) return false;
+    NOTIFYICONDATAW data = BaseData();
+    data.uFlags = NIF_ICON;
+    data.hIcon = icon_;
+    return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
 bool TrayIcon::Remove() {
     StopRetry();
     if (!added_) return false;

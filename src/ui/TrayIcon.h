@@ -26,6 +26,8 @@ public:
     // After "TaskbarCreated", and by the retry timer: the icon again, as it was.
     bool Readd();
     bool Remove();
+    // A new picture for the icon (after a DPI change); the caller keeps owning both.
+    bool SetIcon(HICON icon);
     bool Added() const { return added_; }
     // Whether the shell took the version-4 behaviour: the menu then comes with WM_CONTEXTMENU.
     bool Version4() const { return version4_; }

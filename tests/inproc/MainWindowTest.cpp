@@ -16,9 +16,11 @@
 #include "services/ServiceState.h"
 #include "services/ServiceTimings.h"
 #include "support/ServiceTestSupport.h"
+#include "support/ImageSize.h"
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
 #include "support/WindowWalk.h"
+#include "ui/Dpi.h"
 #include "ui/Form.h"
 #include "ui/PopupMenu.h"
 #include "ui/TrayIcon.h"
@@ -526,4 +528,24 @@ TEST_F(MainWindowTest, TabReachesTheLogBoxWhereCtrlAAndCtrlCCopyEverything) {
     EXPECT_NE(copied.find(L"中选择 Velmo 运行文件"), std::wstring::npos) << "the last line";
     PressKey(VK_TAB);
     EXPECT_EQ(FocusIn(hwnd), settings);
+}
+
+TEST_F(MainWindowTest, TrayWindowIconsAndPicturesFollowTheWindowsDpi) {
+    Form& form = *MainForm();
+    struct Case {
+        UINT dpi;
+        int smallIcon, bigIcon;
+    } cases[] = {{144, 24, 48}, {192, 32, 64}, {120, 20, 40}, {96, 16, 32}};
+    for (const Case& c : cases) {
+        RECT r;
+        GetWindowRect(hwnd, &r);
+        RECT suggested{r.left, r.top, r.left + ScaleForDpi(390, c.dpi), r.top + ScaleForDpi(512, c.dpi)};
+        SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(c.dpi, c.dpi), reinterpret_cast<LPARAM>(&suggested));
+        EXPECT_EQ(form.Dpi(), c.dpi);
+        EXPECT_EQ(IconSize(MainTrayIcon()).cx, c.smallIcon) << c.dpi;
+        EXPECT_EQ(IconSize(reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_SMALL, 0))).cx, c.smallIcon) << c.dpi;
+        EXPECT_EQ(IconSize(reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0))).cx, c.bigIcon) << c.dpi;
+        EXPECT_EQ(BitmapSize(form[L"按钮启动"].Picture()).cx, ScaleForDpi(26, c.dpi)) << c.dpi;
+        EXPECT_EQ(BitmapSize(form[L"按钮Velmo"].Picture()).cy, ScaleForDpi(26, c.dpi)) << c.dpi;
+    }
 }
