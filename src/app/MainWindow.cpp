@@ -117,6 +117,9 @@ void OnCreated() {
         ConfigureLogBox(logBox);
         InstallLogBoxProc(logBox);
         SetLogBox(logBox);
+        SetLogBoxRenewedHandler([](HWND, HWND newBox) {
+            if (mainForm) mainForm->Find(L"编辑框日志")->ReplaceHandle(newBox);
+        });
         // The right button's release reaches the window as a notification.
         SendMessageW(logBox, EM_SETEVENTMASK, 0, SendMessageW(logBox, EM_GETEVENTMASK, 0, 0) | ENM_MOUSEEVENTS);
     }
@@ -216,6 +219,7 @@ bool CreateMainWindow() {
     f.onMessage = OnMessage;
     f.onDestroy = [] {
         SetLogBox(nullptr);
+        SetLogBoxRenewedHandler(nullptr);
         tray.Remove();
         PostQuitMessage(0);
     };

@@ -64,6 +64,10 @@ struct MenuTraits {
     static HMENU invalid() { return nullptr; }
     static void close(HMENU h) { ::DestroyMenu(h); }
 };
+struct WindowTraits {
+    static HWND invalid() { return nullptr; }
+    static void close(HWND h) { ::DestroyWindow(h); }
+};
 struct LocalMemTraits {
     static HLOCAL invalid() { return nullptr; }
     static void close(HLOCAL h) { ::LocalFree(h); }
@@ -75,4 +79,5 @@ using UniqueFind = UniqueAny<HANDLE, FindHandleTraits>;         // FindFirstFile
 using UniqueGdiObject = UniqueAny<HGDIOBJ, GdiObjectTraits>;    // fonts, brushes, bitmaps
 using UniqueIcon = UniqueAny<HICON, IconTraits>;
 using UniqueMenu = UniqueAny<HMENU, MenuTraits>;
+using UniqueWindow = UniqueAny<HWND, WindowTraits>;  // windows of this thread
 using UniqueLocalMem = UniqueAny<HLOCAL, LocalMemTraits>;

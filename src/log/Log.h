@@ -41,6 +41,9 @@ constexpr DWORD LogBoxStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE 
 void ConfigureLogBox(HWND richEdit);
 // Replaces the box's window procedure so no border or scroll bar is drawn.
 void InstallLogBoxProc(HWND richEdit);
+// The box is renewed when it drops its oldest lines (LogBoxLines.h): the window holding it is
+// told the old and the new handle, before the old one is destroyed.
+void SetLogBoxRenewedHandler(void (*renewed)(HWND oldBox, HWND newBox));
 
 // The box keeps the newest LogBoxMaxLines log lines: past that, the oldest LogBoxTrimLines go
 // in one block. A view scrolled up stays on its text, one at the end stays at the end, and a

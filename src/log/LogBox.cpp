@@ -1,7 +1,11 @@
 // The rich-edit box the log goes to: its handle, settings, window procedure and selection.
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <string>
 
 #include "log/Log.h"
+#include "base/UniqueHandle.h"
 #include "log/LogBoxLines.h"
 
 namespace {
@@ -76,4 +80,78 @@ int LogSelectionLength() {
 
 void CopyLogSelection() {
     if (HWND box = LogBox()) SendMessageW(box, WM_COPY, 0, 0);
+}
+
+namespace {
+void (*renewedHandler)(HWND, HWND) = nullptr;
+
+struct RtfBuffer {
+    std::string bytes;
+    size_t read = 0;
+};
+
+DWORD CALLBACK WriteRtf(DWORD_PTR cookie, LPBYTE data, LONG size, LONG* done) {
+    reinterpret_cast<RtfBuffer*>(cookie)->bytes.append(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+    *done = size;
+    return 0;
+}
+
+DWORD CALLBACK ReadRtf(DWORD_PTR cookie, LPBYTE data, LONG size, LONG* done) {
+    auto* buffer = reinterpret_cast<RtfBuffer*>(cookie);
+    const size_t n = std::min(static_cast<size_t>(size), buffer->bytes.size() - buffer->read);
+    std::memcpy(data, buffer->bytes.data() + buffer->read, n);
+    buffer->read += n;
+    *done = static_cast<LONG>(n);
+    return 0;
+}
+
+LONG CharCount(HWND box) {
+    GETTEXTLENGTHEX length{GTL_NUMCHARS | GTL_PRECISE, 1200};
+    return static_cast<LONG>(SendMessageW(box, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0));
+}
+}  // namespace
+
+void SetLogBoxRenewedHandler(void (*renewed)(HWND, HWND)) { renewedHandler = renewed; }
+
+HWND CopyLogBoxTail(HWND old, LONG from) {
+    HWND parent = GetParent(old);
+    wchar_t className[64] = L"";
+    if (!parent || !GetClassNameW(old, className, 64)) return nullptr;
+    RECT at{};
+    GetWindowRect(old, &at);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&at), 2);
+    const DWORD style = static_cast<DWORD>(GetWindowLongW(old, GWL_STYLE)) & ~WS_VISIBLE;
+    const DWORD exStyle = static_cast<DWORD>(GetWindowLongW(old, GWL_EXSTYLE));
+    UniqueWindow box(CreateWindowExW(exStyle, className, L"", style, at.left, at.top, at.right - at.left,
+                                     at.bottom - at.top, parent,
+                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(GetDlgCtrlID(old))),
+                                     reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(old, GWLP_HINSTANCE)), nullptr));
+    if (!box) return nullptr;
+    ConfigureLogBox(box.get());
+    if (GetPropW(old, kPreviousProcProp)) InstallLogBoxProc(box.get());
+    SendMessageW(box.get(), EM_SETEVENTMASK, 0, SendMessageW(old, EM_GETEVENTMASK, 0, 0));
+    // Sibling order is tab order: just below the old box is its place once the old box is gone.
+    SetWindowPos(box.get(), old, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+
+    // The kept text goes over as rich text, each line in its own colour and font.
+    CHARRANGE tail{from, -1};
+    SendMessageW(old, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&tail));
+    RtfBuffer rtf;
+    EDITSTREAM out{reinterpret_cast<DWORD_PTR>(&rtf), 0, WriteRtf};
+    SendMessageW(old, EM_STREAMOUT, SF_RTF | SFF_SELECTION, reinterpret_cast<LPARAM>(&out));
+    EDITSTREAM in{reinterpret_cast<DWORD_PTR>(&rtf), 0, ReadRtf};
+    SendMessageW(box.get(), EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&in));
+    if (out.dwError || in.dwError || CharCount(box.get()) != CharCount(old) - from) return nullptr;
+    return box.release();
+}
+
+void SwapLogBox(HWND oldBox, HWND newBox) {
+    const bool hadFocus = GetFocus() == oldBox;
+    if (GetWindowLongW(oldBox, GWL_STYLE) & WS_VISIBLE)
+        SetWindowPos(newBox, nullptr, 0, 0, 0, 0,
+                     SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (hadFocus) SetFocus(newBox);
+    logBox = newBox;
+    if (renewedHandler) renewedHandler(oldBox, newBox);
+    DestroyWindow(oldBox);
 }

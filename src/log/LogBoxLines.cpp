@@ -84,13 +84,23 @@ void AppendToLogBox(HWND box, const std::wstring& piece, const CHARFORMAT2W& for
     lines.starts.push_back(end);
 
     const bool trim = static_cast<int>(lines.starts.size()) > maxLines;
+    HWND renewed = nullptr;  // the box the kept lines left
     if (trim) {
         const LONG cut = lines.starts[static_cast<size_t>(trimLines)];
         // The text the user looks at moves up by the height of what goes.
         const LONG cutHeight = atEnd ? 0 : TextTop(box, cut);
-        CHARRANGE oldest{0, cut};
-        SendMessageW(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&oldest));
-        SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+        // Wine's rich edit pays for every line removed at the front with a walk over all the
+        // lines after it (2.6 s for 1,000 of 5,000 log lines); a new box filled with the kept
+        // lines takes a sixth of that. A box the mouse holds (a selection being dragged) stays.
+        HWND fresh = GetCapture() == box ? nullptr : CopyLogBoxTail(box, cut);
+        if (fresh) {
+            renewed = box;
+            box = lines.box = fresh;
+        } else {
+            CHARRANGE oldest{0, cut};
+            SendMessageW(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&oldest));
+            SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+        }
         lines.starts.erase(lines.starts.begin(), lines.starts.begin() + trimLines);
         for (LONG& start : lines.starts) start -= cut;
         // A selection keeps what is left of its text; a view inside the dropped text goes to
@@ -114,6 +124,7 @@ void AppendToLogBox(HWND box, const std::wstring& piece, const CHARFORMAT2W& for
     } else {
         SendMessageW(box, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&view));
     }
+    if (renewed) SwapLogBox(renewed, box);
     lines.left = true;
     lines.leftAtEnd = atEnd;
     SendMessageW(box, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&lines.leftView));

@@ -125,6 +125,11 @@ void Control::SetDisabled(bool disabled) {
     if (hadFocus && disabled) form_->FocusLeft();
 }
 
+void Control::ReplaceHandle(HWND newHandle) {
+    if (form_->lastFocus_ == hwnd_) form_->lastFocus_ = newHandle;
+    hwnd_ = newHandle;
+}
+
 void Control::SetChecked(bool checked) {
     if (checked_ == checked) return;
     checked_ = checked;

@@ -82,6 +82,9 @@ public:
 
     std::function<void()> onClick;
 
+    // The control's window was replaced by one made like it (the log box renews itself).
+    void ReplaceHandle(HWND newHandle);
+
 private:
     friend class Form;
     Control(Form* form, const ControlDesign& design);

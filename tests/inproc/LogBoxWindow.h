@@ -33,18 +33,20 @@ public:
     LogBoxWindow(const LogBoxWindow&) = delete;
     LogBoxWindow& operator=(const LogBoxWindow&) = delete;
 
-    HWND box() const { return box_; }
+    HWND host() const { return host_; }
+    // The log box: the one made here until a trim renews it.
+    HWND box() const { return LogBox() ? LogBox() : box_; }
 
     // The text as the control holds it: paragraphs end in a single CR.
     std::wstring Text() const {
         GETTEXTLENGTHEX len{GTL_NUMCHARS | GTL_PRECISE, 1200};
-        LRESULT n = SendMessageW(box_, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&len), 0);
+        LRESULT n = SendMessageW(box(), EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&len), 0);
         std::wstring text(static_cast<size_t>(n) + 1, L'\0');
         GETTEXTEX get{};
         get.cb = static_cast<DWORD>(text.size() * sizeof(wchar_t));
         get.flags = GT_DEFAULT;
         get.codepage = 1200;
-        LRESULT got = SendMessageW(box_, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&get),
+        LRESULT got = SendMessageW(box(), EM_GETTEXTEX, reinterpret_cast<WPARAM>(&get),
                                    reinterpret_cast<LPARAM>(&text[0]));
         text.resize(static_cast<size_t>(got));
         return text;
@@ -72,10 +74,10 @@ public:
 
     CHARFORMAT2W FormatAt(LONG cp) const {
         CHARRANGE one{cp, cp + 1};
-        SendMessageW(box_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&one));
+        SendMessageW(box(), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&one));
         CHARFORMAT2W cf{};
         cf.cbSize = sizeof cf;
-        SendMessageW(box_, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+        SendMessageW(box(), EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
         return cf;
     }
     // The colour of one character; the automatic colour reads as LogAutoColor.
@@ -87,26 +89,26 @@ public:
     // The view shows the end: a scroll further down would not move it.
     bool AtEnd() const {
         POINT view{};
-        SendMessageW(box_, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&view));
+        SendMessageW(box(), EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&view));
         LRESULT first = FirstVisibleLine();
-        SendMessageW(box_, EM_LINESCROLL, 0, 100);
+        SendMessageW(box(), EM_LINESCROLL, 0, 100);
         bool end = FirstVisibleLine() == first;
-        SendMessageW(box_, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&view));
+        SendMessageW(box(), EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&view));
         return end;
     }
     // The character at the top left of the view.
     LONG TopOfView() const {
         POINTL corner{1, 1};
-        return static_cast<LONG>(SendMessageW(box_, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&corner)));
+        return static_cast<LONG>(SendMessageW(box(), EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&corner)));
     }
     // Scrolls so that the display line holding cp is the top of the view.
     void ScrollToTop(LONG cp) const {
-        LRESULT line = SendMessageW(box_, EM_EXLINEFROMCHAR, 0, cp);
-        SendMessageW(box_, EM_LINESCROLL, 0, line - FirstVisibleLine());
+        LRESULT line = SendMessageW(box(), EM_EXLINEFROMCHAR, 0, cp);
+        SendMessageW(box(), EM_LINESCROLL, 0, line - FirstVisibleLine());
     }
 
-    LRESULT LineCount() const { return SendMessageW(box_, EM_GETLINECOUNT, 0, 0); }
-    LRESULT FirstVisibleLine() const { return SendMessageW(box_, EM_GETFIRSTVISIBLELINE, 0, 0); }
+    LRESULT LineCount() const { return SendMessageW(box(), EM_GETLINECOUNT, 0, 0); }
+    LRESULT FirstVisibleLine() const { return SendMessageW(box(), EM_GETFIRSTVISIBLELINE, 0, 0); }
 
 private:
     HWND host_ = nullptr;

@@ -188,7 +188,20 @@ TEST(LogView, TrimKeepsTheNewestLinesTheViewAndTheSelection) {
         ASSERT_NE(gone, std::wstring::npos);
         EXPECT_EQ(w.Text().substr(static_cast<size_t>(now.cpMin), static_cast<size_t>(now.cpMax - now.cpMin)),
                   selected.substr(gone));
-        EXPECT_EQ(w.ColorAt(after[0].start), 0x32FF78u);  // moves the selection: last
+        // The kept lines keep their format, and the box its place: one box in the window, where
+        // and as it was. Reading formats moves the selection: last.
+        RECT place{};
+        GetWindowRect(w.box(), &place);
+        MapWindowPoints(nullptr, w.host(), reinterpret_cast<POINT*>(&place), 2);
+        EXPECT_EQ(place.left, 5);
+        EXPECT_EQ(place.top, 5);
+        EXPECT_EQ(place.right - place.left, 500);
+        EXPECT_EQ(place.bottom - place.top, 200);
+        EXPECT_TRUE(IsWindowVisible(w.box()));
+        EXPECT_EQ(FindWindowExW(w.host(), w.box(), nullptr, nullptr), nullptr);
+        EXPECT_EQ(FindWindowExW(w.host(), nullptr, nullptr, nullptr), w.box());
+        ExpectWholeFormat(w, after.front(), 0x32FF78);
+        ExpectWholeFormat(w, after.back(), 0x32FF78);
     }
 }
 
