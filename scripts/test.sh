@@ -3,6 +3,7 @@
 # Usage: scripts/test.sh [ctest arguments...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/check-layers.sh"
 source "$root/scripts/setup.sh"
 source "$root/scripts/wine-env.sh"
 velmo_pick_arch

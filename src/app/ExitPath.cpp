@@ -1,3 +1,5 @@
+#include "app/ExitPath.h"
+
 #include <windows.h>
 
 #include "app/MainWindow.h"

@@ -8,10 +8,11 @@
 
 #include "../../res/resource.h"
 #include "VelmoVersion.h"
-#include "app/FormIds.h"
+#include "app/ExitPath.h"
+#include "app/MainWindowIds.h"
+#include "app/SettingsWindow.h"
 #include "app/Startup.h"
 #include "config/AppConfig.h"
-#include "config/SettingsWindow.h"
 #include "log/Log.h"
 #include "services/ServiceState.h"
 #include "services/Services.h"

@@ -43,5 +43,3 @@ UINT ActivateMessage();
 void DispatchUiMessage(MSG& msg);
 
 void RemoveTrayIcon();
-// Runs the exit path and destroys the main window (the tray menu's "退出后台管理").
-void ExitProgram();

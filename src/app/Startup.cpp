@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "app/ApplySettings.h"
 #include "app/MainWindow.h"
 #include "config/AppConfig.h"
 #include "log/Log.h"

@@ -35,8 +35,6 @@ bool SaveConfig();
 // The INI file, in its present encoding, can hold text exactly (code page 936 cannot hold every
 // character).
 bool IniCanStore(std::wstring_view text);
-// Recomputes PathValid of both services and CloudSet, refreshes the controls, logs the update.
-void ApplySettings();
 
 // For tests: empty settings, no INI path.
 void ResetConfigState();

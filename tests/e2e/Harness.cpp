@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "app/FormIds.h"
+#include "app/MainWindowIds.h"
 #include "base/UniqueHandle.h"
 #include "support/WindowWalk.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/FormIds.h"
+#include "app/MainWindowIds.h"
 #include "base/Text.h"
 #include "e2e/Harness.h"
 #include "log/Log.h"

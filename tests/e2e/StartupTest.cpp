@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <regex>
 
-#include "app/FormIds.h"
+#include "app/MainWindowIds.h"
 #include "base/UniqueHandle.h"
 #include "e2e/Harness.h"
 #include "log/LogHistory.h"

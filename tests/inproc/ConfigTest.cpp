@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "app/ApplySettings.h"
 #include "base/Text.h"
 #include "config/AppConfig.h"
 #include "config/IniFile.h"

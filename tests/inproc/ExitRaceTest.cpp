@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "app/ExitPath.h"
 #include "app/MainWindow.h"
 #include "config/AppConfig.h"
 #include "services/ServiceState.h"

@@ -8,15 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "app/FormIds.h"
-#include "base/Text.h"
+#include "app/ApplySettings.h"
+#include "app/ExitPath.h"
 #include "app/MainWindow.h"
+#include "app/MainWindowIds.h"
+#include "base/Text.h"
 #include "config/AppConfig.h"
 #include "log/Log.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTimings.h"
-#include "support/ServiceTestSupport.h"
 #include "support/ImageSize.h"
+#include "support/ServiceTestSupport.h"
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
 #include "support/WindowWalk.h"

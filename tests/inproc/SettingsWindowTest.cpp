@@ -10,15 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "app/FormIds.h"
+#include "app/ApplySettings.h"
+#include "app/ExitPath.h"
 #include "app/MainWindow.h"
+#include "app/MainWindowIds.h"
+#include "app/SettingsWindow.h"
+#include "app/SettingsWindowIds.h"
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
 #include "config/AppConfig.h"
-#include "config/SettingsWindow.h"
-#include "log/Log.h"
 #include "inproc/TestDataObject.h"
 #include "inproc/UiScript.h"
+#include "log/Log.h"
 #include "services/ServiceState.h"
 #include "services/Services.h"
 #include "support/ServiceTestSupport.h"

@@ -1,7 +1,8 @@
-#include "config/SettingsWindow.h"
+#include "app/SettingsWindow.h"
 
 #include "../../res/resource.h"
-#include "app/FormIds.h"
+#include "app/ApplySettings.h"
+#include "app/SettingsWindowIds.h"
 #include "config/AppConfig.h"
 #include "config/PathChecks.h"
 #include "config/SettingsBinding.h"
