@@ -113,20 +113,20 @@ LONG CharCount(HWND box) {
 
 void SetLogBoxRenewedHandler(void (*renewed)(HWND, HWND)) { renewedHandler = renewed; }
 
-HWND CopyLogBoxTail(HWND old, LONG from) {
+RenewedLogBox RenewLogBox(HWND old, LONG from) {
+    RenewedLogBox renewed;
     HWND parent = GetParent(old);
     wchar_t className[64] = L"";
-    if (!parent || !GetClassNameW(old, className, 64)) return nullptr;
+    if (!parent || !GetClassNameW(old, className, 64)) return renewed;
     RECT at{};
     GetWindowRect(old, &at);
     MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&at), 2);
-    const DWORD style = static_cast<DWORD>(GetWindowLongW(old, GWL_STYLE)) & ~WS_VISIBLE;
-    const DWORD exStyle = static_cast<DWORD>(GetWindowLongW(old, GWL_EXSTYLE));
-    UniqueWindow box(CreateWindowExW(exStyle, className, L"", style, at.left, at.top, at.right - at.left,
-                                     at.bottom - at.top, parent,
-                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(GetDlgCtrlID(old))),
+    const DWORD style = static_cast<DWORD>(GetWindowLongW(old, GWL_STYLE));
+    UniqueWindow box(CreateWindowExW(static_cast<DWORD>(GetWindowLongW(old, GWL_EXSTYLE)), className, L"",
+                                     style & ~WS_VISIBLE, at.left, at.top, at.right - at.left, at.bottom - at.top,
+                                     parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(GetDlgCtrlID(old))),
                                      reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(old, GWLP_HINSTANCE)), nullptr));
-    if (!box) return nullptr;
+    if (!box) return renewed;
     ConfigureLogBox(box.get());
     if (GetPropW(old, kPreviousProcProp)) InstallLogBoxProc(box.get());
     SendMessageW(box.get(), EM_SETEVENTMASK, 0, SendMessageW(old, EM_GETEVENTMASK, 0, 0));
@@ -139,19 +139,27 @@ HWND CopyLogBoxTail(HWND old, LONG from) {
     RtfBuffer rtf;
     EDITSTREAM out{reinterpret_cast<DWORD_PTR>(&rtf), 0, WriteRtf};
     SendMessageW(old, EM_STREAMOUT, SF_RTF | SFF_SELECTION, reinterpret_cast<LPARAM>(&out));
+    if (out.dwError) return renewed;
+    const LONG kept = CharCount(old) - from;
+
+    // The old box goes before the new one is filled: a box holds some ten kilobytes a line
+    // under Wine, and two full boxes at once would leave the process that much bigger for good.
+    renewed.box = box.release();
+    renewed.shown = (style & WS_VISIBLE) != 0;
+    renewed.focused = GetFocus() == old;
+    logBox = renewed.box;
+    if (renewedHandler) renewedHandler(old, renewed.box);
+    DestroyWindow(old);
+
     EDITSTREAM in{reinterpret_cast<DWORD_PTR>(&rtf), 0, ReadRtf};
-    SendMessageW(box.get(), EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&in));
-    if (out.dwError || in.dwError || CharCount(box.get()) != CharCount(old) - from) return nullptr;
-    return box.release();
+    SendMessageW(renewed.box, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&in));
+    renewed.whole = !in.dwError && CharCount(renewed.box) == kept;
+    return renewed;
 }
 
-void SwapLogBox(HWND oldBox, HWND newBox) {
-    const bool hadFocus = GetFocus() == oldBox;
-    if (GetWindowLongW(oldBox, GWL_STYLE) & WS_VISIBLE)
-        SetWindowPos(newBox, nullptr, 0, 0, 0, 0,
+void ShowRenewedLogBox(const RenewedLogBox& renewed) {
+    if (renewed.shown)
+        SetWindowPos(renewed.box, nullptr, 0, 0, 0, 0,
                      SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    if (hadFocus) SetFocus(newBox);
-    logBox = newBox;
-    if (renewedHandler) renewedHandler(oldBox, newBox);
-    DestroyWindow(oldBox);
+    if (renewed.focused) SetFocus(renewed.box);
 }

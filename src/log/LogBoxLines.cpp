@@ -4,6 +4,7 @@
 #include "log/LogBoxLines.h"
 
 #include <deque>
+#include <string>
 
 #include "log/Log.h"
 
@@ -35,6 +36,27 @@ LONG TextTop(HWND box, LONG cp) {
     POINTL at{};
     SendMessageW(box, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), cp);
     return at.y + view.y;
+}
+
+// One start per paragraph, the last (empty) one left out: the log's lines as far as the box can
+// tell them, for a renewed box that did not come out whole.
+std::deque<LONG> ParagraphStarts(HWND box) {
+    std::wstring text(static_cast<size_t>(TextLength(box)) + 1, L'\0');
+    GETTEXTEX get{};
+    get.cb = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    get.flags = GT_DEFAULT;
+    get.codepage = 1200;
+    text.resize(static_cast<size_t>(
+        SendMessageW(box, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&get), reinterpret_cast<LPARAM>(&text[0]))));
+    std::deque<LONG> starts;
+    size_t at = 0;
+    while (at < text.size()) {
+        starts.push_back(static_cast<LONG>(at));
+        const size_t end = text.find(L'\r', at);
+        if (end == std::wstring::npos) break;
+        at = end + 1;
+    }
+    return starts;
 }
 
 // The view shows the end when the last (empty) line's top lies within the box.
@@ -84,7 +106,7 @@ void AppendToLogBox(HWND box, const std::wstring& piece, const CHARFORMAT2W& for
     lines.starts.push_back(end);
 
     const bool trim = static_cast<int>(lines.starts.size()) > maxLines;
-    HWND renewed = nullptr;  // the box the kept lines left
+    RenewedLogBox renewed;
     if (trim) {
         const LONG cut = lines.starts[static_cast<size_t>(trimLines)];
         // The text the user looks at moves up by the height of what goes.
@@ -92,10 +114,9 @@ void AppendToLogBox(HWND box, const std::wstring& piece, const CHARFORMAT2W& for
         // Wine's rich edit pays for every line removed at the front with a walk over all the
         // lines after it (2.6 s for 1,000 of 5,000 log lines); a new box filled with the kept
         // lines takes a sixth of that. A box the mouse holds (a selection being dragged) stays.
-        HWND fresh = GetCapture() == box ? nullptr : CopyLogBoxTail(box, cut);
-        if (fresh) {
-            renewed = box;
-            box = lines.box = fresh;
+        if (GetCapture() != box) renewed = RenewLogBox(box, cut);
+        if (renewed.box) {
+            box = lines.box = renewed.box;
         } else {
             CHARRANGE oldest{0, cut};
             SendMessageW(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&oldest));
@@ -103,6 +124,7 @@ void AppendToLogBox(HWND box, const std::wstring& piece, const CHARFORMAT2W& for
         }
         lines.starts.erase(lines.starts.begin(), lines.starts.begin() + trimLines);
         for (LONG& start : lines.starts) start -= cut;
+        if (renewed.box && !renewed.whole) lines.starts = ParagraphStarts(box);
         // A selection keeps what is left of its text; a view inside the dropped text goes to
         // the top, the oldest text left.
         selection.cpMin = selection.cpMin > cut ? selection.cpMin - cut : 0;
@@ -124,7 +146,7 @@ void AppendToLogBox(HWND box, const std::wstring& piece, const CHARFORMAT2W& for
     } else {
         SendMessageW(box, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&view));
     }
-    if (renewed) SwapLogBox(renewed, box);
+    if (renewed.box) ShowRenewedLogBox(renewed);
     lines.left = true;
     lines.leftAtEnd = atEnd;
     SendMessageW(box, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&lines.leftView));

@@ -8,11 +8,16 @@
 
 // Appends one piece (its text ends in CR LF) in the given format.
 void AppendToLogBox(HWND box, const std::wstring& piece, const CHARFORMAT2W& format);
-// A box like old, hidden and placed just below it, holding old's text from `from` to the end in
-// its formats; null when it could not be made whole.
-HWND CopyLogBoxTail(HWND old, LONG from);
-// Shows the new box in the old one's place (its focus too), makes it the log box, tells the
-// renewed handler and destroys the old box.
-void SwapLogBox(HWND oldBox, HWND newBox);
+// The log box renewed: a new box like the old one in its place, holding the old one's text from
+// a point on, hidden until shown; the old one destroyed.
+struct RenewedLogBox {
+    HWND box = nullptr;  // null: no new box could be made, the old one is untouched
+    bool shown = false;    // the old box was visible
+    bool focused = false;  // and had the focus
+    bool whole = false;    // the new box holds exactly the old one's text
+};
+RenewedLogBox RenewLogBox(HWND old, LONG from);
+// Shows the renewed box and gives it the focus, as the old box was.
+void ShowRenewedLogBox(const RenewedLogBox& renewed);
 // Forgets the lines of the box before; the next box starts empty.
 void ResetLogBoxLines();
