@@ -36,11 +36,6 @@ void SetCurrentConfig(const AppConfig& value) {
     config = value;
 }
 
-std::wstring ServiceRunFile(int serviceIndex) {
-    std::lock_guard<std::mutex> lock(configLock);
-    return serviceIndex == VelmoService ? config.VelmoPath : config.MiraiPath;
-}
-
 void SetOpenSettingsFields(SettingsFields* fields) { openFields = fields; }
 SettingsFields* OpenSettingsFields() { return openFields; }
 

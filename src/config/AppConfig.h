@@ -16,8 +16,6 @@ struct AppConfig {
 // A copy of the settings in memory; safe from any thread.
 AppConfig CurrentConfig();
 void SetCurrentConfig(const AppConfig& config);
-// The run file of a service (0 Mirai, 1 Velmo).
-std::wstring ServiceRunFile(int serviceIndex);
 
 // CurrentConfig().CloudUrl is not empty.
 extern std::atomic<int32_t> CloudSet;

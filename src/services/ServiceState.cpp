@@ -1,5 +1,6 @@
 #include "services/ServiceState.h"
 
+#include "config/AppConfig.h"
 #include "services/ServiceJob.h"
 #include "services/ServiceWork.h"
 
@@ -27,4 +28,9 @@ void ResetServiceState() {
     ServicesRunning = 0;
     Exiting = 0;
     ResetServiceWork();
+}
+
+std::wstring ServiceRunFile(int serviceIndex) {
+    const AppConfig config = CurrentConfig();
+    return serviceIndex == VelmoService ? config.VelmoPath : config.MiraiPath;
 }

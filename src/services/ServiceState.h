@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "base/UniqueHandle.h"
 
@@ -29,6 +30,8 @@ struct ServiceSlot {
 ServiceSlot& Slot(int serviceIndex);
 // "Mirai" or "Velmo", as the log texts name them.
 const wchar_t* ServiceName(int serviceIndex);
+// The service's run file, as the settings give it now.
+std::wstring ServiceRunFile(int serviceIndex);
 
 // The services are meant to run and the watchdog acts.
 extern std::atomic<int32_t> ServicesRunning;

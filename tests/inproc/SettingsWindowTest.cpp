@@ -533,8 +533,12 @@ TEST_P(WriteFailureTest, SaysSoStaysOpenAndChangesNeitherFileNorSettings) {
         ASSERT_TRUE(CreateDirectoryW(Ini().c_str(), nullptr));
     }
     UniqueFile held;
-    if (GetParam() == Blocked::ReadOnlyFile) ASSERT_TRUE(SetFileAttributesW(Ini().c_str(), FILE_ATTRIBUTE_READONLY));
-    if (GetParam() == Blocked::TemporaryFileBlocked) ASSERT_TRUE(CreateDirectoryW((Ini() + L".new").c_str(), nullptr));
+    if (GetParam() == Blocked::ReadOnlyFile) {
+        ASSERT_TRUE(SetFileAttributesW(Ini().c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    if (GetParam() == Blocked::TemporaryFileBlocked) {
+        ASSERT_TRUE(CreateDirectoryW((Ini() + L".new").c_str(), nullptr));
+    }
     if (GetParam() == Blocked::HeldByAnotherProgram) {
         // Open for reading and sharing only reading, as an editor that locks the file would.
         held.reset(CreateFileW(Ini().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
