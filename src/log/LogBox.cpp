@@ -4,15 +4,19 @@
 #include <cstring>
 #include <string>
 
-#include "log/Log.h"
 #include "base/UniqueHandle.h"
+#include "log/Log.h"
 #include "log/LogBoxLines.h"
 
 namespace {
 std::atomic<HWND> logBox{nullptr};
 constexpr wchar_t kPreviousProcProp[] = L"VelmoLogBoxPreviousProc";
 
-LRESULT CALLBACK LogBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+// Calls of LogBoxProc under way (UI thread): a box inside one of its own messages is never
+// destroyed, since the control's code still runs further up the stack.
+int boxProcDepth = 0;
+
+LRESULT HandleLogBoxMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     auto previous = reinterpret_cast<WNDPROC>(GetPropW(hwnd, kPreviousProcProp));
     // The client area covers the whole control: no border or scroll bar is drawn, while the
     // box still scrolls by wheel, keys and EM_LINESCROLL.
@@ -28,6 +32,13 @@ LRESULT CALLBACK LogBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCDESTROY) RemovePropW(hwnd, kPreviousProcProp);
     if (!previous) return DefWindowProcW(hwnd, msg, wp, lp);
     return CallWindowProcW(previous, hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK LogBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    ++boxProcDepth;
+    const LRESULT result = HandleLogBoxMessage(hwnd, msg, wp, lp);
+    --boxProcDepth;
+    return result;
 }
 }  // namespace
 
@@ -115,6 +126,8 @@ void SetLogBoxRenewedHandler(void (*renewed)(HWND, HWND)) { renewedHandler = ren
 
 RenewedLogBox RenewLogBox(HWND old, LONG from) {
     RenewedLogBox renewed;
+    // A notification of the box's (its right-click menu) may be what appends.
+    if (boxProcDepth > 0) return renewed;
     HWND parent = GetParent(old);
     wchar_t className[64] = L"";
     if (!parent || !GetClassNameW(old, className, 64)) return renewed;

@@ -205,6 +205,54 @@ TEST(LogView, TrimKeepsTheNewestLinesTheViewAndTheSelection) {
     }
 }
 
+namespace {
+// The host of a box whose right-button notification appends a line, once, and notes whether the
+// box still stands right after.
+struct AppendingHost {
+    static HWND box;
+    static WNDPROC previous;
+    static int appended;
+    static bool standing;
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+        if (msg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lp)->code == EN_MSGFILTER &&
+            reinterpret_cast<MSGFILTER*>(lp)->msg == WM_RBUTTONUP && appended++ == 0) {
+            AppendRichText(L"line 3", 0x32FF78);
+            standing = IsWindow(box) != FALSE;
+        }
+        return CallWindowProcW(previous, hwnd, msg, wp, lp);
+    }
+};
+HWND AppendingHost::box;
+WNDPROC AppendingHost::previous;
+int AppendingHost::appended;
+bool AppendingHost::standing;
+}  // namespace
+
+// A line the box's own notification appends (its right-click menu, say) trims the box while the
+// control's code still runs further up the stack: that box must live on until it returns.
+TEST(LogView, ATrimInsideTheBoxsOwnMessageLeavesThatBoxStanding) {
+    LogBoxLimits limits(3, 1);
+    LogBoxWindow w;
+    HWND box = w.box();
+    InstallLogBoxProc(box);
+    SendMessageW(box, EM_SETEVENTMASK, 0, SendMessageW(box, EM_GETEVENTMASK, 0, 0) | ENM_MOUSEEVENTS);
+    for (int i = 0; i < 3; ++i) AppendRichText(L"line " + std::to_wstring(i), 0x32FF78);
+    AppendingHost::box = box;
+    AppendingHost::appended = 0;
+    AppendingHost::standing = false;
+    AppendingHost::previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(w.host(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AppendingHost::Proc)));
+    SendMessageW(box, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
+    SendMessageW(box, WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
+    SetWindowLongPtrW(w.host(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(AppendingHost::previous));
+    ASSERT_EQ(AppendingHost::appended, 1) << "the notification came";
+    EXPECT_TRUE(AppendingHost::standing);
+    auto p = w.Paragraphs();
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_EQ(p.front().text, L"line 1");
+    EXPECT_EQ(p.back().text, L"line 3");
+}
+
 // The product's limit: 5000 lines stay whole, the next one drops the oldest thousand.
 TEST(LogView, BoxHoldsTheNewestFiveThousandLines) {
     LogBoxWindow w;
