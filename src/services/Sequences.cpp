@@ -1,4 +1,5 @@
 // The start and stop sequences of the two services and the requests that run them.
+#include "base/ScopeExit.h"
 #include "config/AppConfig.h"
 #include "log/Log.h"
 #include "services/ControlHooks.h"
@@ -55,16 +56,11 @@ SequenceLock& StopLock() {
 // Between CreateSequenceLocks and DeleteSequenceLocks the sequences run; outside, they do nothing.
 std::atomic<bool> locksOpen{false};
 
-class Held {
-public:
-    explicit Held(SequenceLock& lock) : lock_(lock) { lock_.Enter(); }
-    ~Held() { lock_.Leave(); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-
-private:
-    SequenceLock& lock_;
-};
+// Enters lock and leaves it when the result goes.
+auto Hold(SequenceLock& lock) {
+    lock.Enter();
+    return ScopeExit([&lock] { lock.Leave(); });
+}
 
 DWORD WINAPI StartWorker(LPVOID) {
     StartServices();
@@ -112,7 +108,7 @@ bool StartOneService(int serviceIndex) {
 
 void StartServices() {
     if (!locksOpen) return;
-    Held start(StartLock());
+    auto startHeld = Hold(StartLock());
     // A request that waited for the lock while the exit path stopped the services starts nothing.
     if (!locksOpen || Exiting) return;
     LockControls();
@@ -149,7 +145,7 @@ void StartServices() {
 
 void StopServices() {
     if (!locksOpen) return;
-    Held stop(StopLock());
+    auto stopHeld = Hold(StopLock());
     // ServicesRunning is clear by now (a stop request, the exit path, or a failed start that never
     // set it), so no tick begins a restart; one still under way finishes first, so nothing is
     // launched behind the stop and its closing refresh cannot unlock the controls.
