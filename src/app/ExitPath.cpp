@@ -33,6 +33,6 @@ void ExitProgram() {
     // a launch.
     WaitForServiceWork(20000);
     StopServices();
-    DeleteSequenceLocks();
+    CloseSequences();
     DestroyWindow(hwnd);
 }

@@ -53,8 +53,8 @@ SequenceLock& StopLock() {
     return lock;
 }
 
-// Between CreateSequenceLocks and DeleteSequenceLocks the sequences run; outside, they do nothing.
-std::atomic<bool> locksOpen{false};
+// Between OpenSequences and CloseSequences the sequences run; outside, they do nothing.
+std::atomic<bool> sequencesOpen{false};
 
 // Enters lock and leaves it when the result goes.
 auto Hold(SequenceLock& lock) {
@@ -74,15 +74,15 @@ DWORD WINAPI StopWorker(LPVOID) {
 
 }  // namespace
 
-void CreateSequenceLocks() {
+void OpenSequences() {
     StartLock();
     StopLock();
-    locksOpen = true;
+    sequencesOpen = true;
 }
 
-void DeleteSequenceLocks() { locksOpen = false; }
+void CloseSequences() { sequencesOpen = false; }
 
-bool TryEnterStartLock() { return locksOpen && StartLock().TryEnter(); }
+bool TryEnterStartLock() { return sequencesOpen && StartLock().TryEnter(); }
 
 void LeaveStartLock() { StartLock().Leave(); }
 
@@ -107,10 +107,10 @@ bool StartOneService(int serviceIndex) {
 }
 
 void StartServices() {
-    if (!locksOpen) return;
+    if (!sequencesOpen) return;
     auto startHeld = Hold(StartLock());
     // A request that waited for the lock while the exit path stopped the services starts nothing.
-    if (!locksOpen || Exiting) return;
+    if (!sequencesOpen || Exiting) return;
     LockControls();
     if (IsServiceAlive(Slot(MiraiService)) || IsServiceAlive(Slot(VelmoService))) {
         RefreshControls();
@@ -144,7 +144,7 @@ void StartServices() {
 }
 
 void StopServices() {
-    if (!locksOpen) return;
+    if (!sequencesOpen) return;
     auto stopHeld = Hold(StopLock());
     // ServicesRunning is clear by now (a stop request, the exit path, or a failed start that never
     // set it), so no tick begins a restart; one still under way finishes first, so nothing is
