@@ -24,8 +24,8 @@ void ExitProgram() {
     BeginExit();
     ShowWindow(hwnd, SW_HIDE);
     RemoveTrayIcon();
-    ToggleConsoleWindow(MiraiService);
-    ToggleConsoleWindow(VelmoService);
+    HideConsoleWindow(MiraiService);
+    HideConsoleWindow(VelmoService);
     // As a stop request does: from here on no watchdog tick restarts a service.
     ServicesRunning = 0;
     WatchdogTimer().Stop();

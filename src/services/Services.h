@@ -15,7 +15,11 @@ UniqueHandle OpenServiceProcess(const ServiceSlot& slot, DWORD access = 0);
 // The test of whether a service runs.
 bool IsServiceAlive(const ServiceSlot& slot);
 HWND FindProcessWindow(uint32_t processId);
+// Shows a hidden console and brings it to the front, or hides a shown one, then refreshes the
+// controls; nothing once the exit has begun.
 void ToggleConsoleWindow(int serviceIndex);
+// Hides the console without waiting and without touching the controls: the exit's way.
+void HideConsoleWindow(int serviceIndex);
 
 // Sequences. The requests start a worker thread and return at once.
 void RequestStart();

@@ -118,7 +118,7 @@ TEST_F(Probes, ToggleShowsAndActivatesThenHides) {
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(console) == FALSE; }, 5000));
 }
 
-TEST_F(Probes, ToggleWhileExitingOnlyHides) {
+TEST_F(Probes, WhileExitingAToggleShowsNothingAndTheExitsHideHides) {
     FixtureFolder folder;
     ServiceSlot& slot = Slot(VelmoService);
     ASSERT_TRUE(LaunchService(folder.Add(L"svc_console.exe"), slot));
@@ -131,11 +131,11 @@ TEST_F(Probes, ToggleWhileExitingOnlyHides) {
 
     ShowWindow(console, SW_SHOWNORMAL);
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(console) != FALSE; }, 5000));
-    ToggleConsoleWindow(VelmoService);
+    HideConsoleWindow(VelmoService);
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(console) == FALSE; }, 5000));
 }
 
-TEST_F(Probes, ToggleDoesNothingWithoutALiveServiceOrItsWindow) {
+TEST_F(Probes, ToggleAndHideDoNothingWithoutALiveServiceOrItsWindow) {
     FixtureFolder folder;
     StartedProcess other = StartProcess(folder.Add(L"win_owner.exe"), 0, false);
     ASSERT_TRUE(WaitUntil([&] { return PidOfEvent(folder.Events(L"win_owner"), L"windows ") != 0; }, 10000));
@@ -147,9 +147,11 @@ TEST_F(Probes, ToggleDoesNothingWithoutALiveServiceOrItsWindow) {
     slot.ConsoleWindow = visible;
     slot.ProcessId = 0;
     ToggleConsoleWindow(MiraiService);
+    HideConsoleWindow(MiraiService);
     RecordService(slot, GetCurrentProcessId());
     slot.ConsoleWindow = nullptr;
     ToggleConsoleWindow(MiraiService);
+    HideConsoleWindow(MiraiService);
     PumpingWait(300);
     EXPECT_TRUE(IsWindowVisible(visible));
 }
