@@ -26,8 +26,8 @@ void ExitProgram() {
     BeginExit();
     ShowWindow(hwnd, SW_HIDE);
     RemoveTrayIcon();
-    ToggleConsoleWindow(MiraiService);
-    ToggleConsoleWindow(VelmoService);
+    HideConsoleWindow(MiraiService);
+    HideConsoleWindow(VelmoService);
     // As a stop request does: from here on no watchdog tick restarts a service.
     ServicesRunning = 0;
     WatchdogTimer().Stop();
@@ -35,6 +35,6 @@ void ExitProgram() {
     // a launch.
     WaitForServiceWork(20000);
     StopServices();
-    DeleteSequenceLocks();
+    CloseSequences();
     DestroyWindow(hwnd);
 }

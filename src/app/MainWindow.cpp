@@ -127,7 +127,7 @@ void OnCreated() {
     // The notification area shows small icons at the taskbar's scale, with one monitor the window's.
     trayIcon.reset(LoadIconForDpi(IDI_APP, SM_CXSMICON, f.Dpi()));
     tray.Add(hwnd, kTrayId, trayIcon.get(), kTitle, WM_TRAY);
-    CreateSequenceLocks();
+    OpenSequences();
     StartStartupWorker();
 }
 

@@ -66,8 +66,6 @@ std::wstring IniPath() {
     return iniPath;
 }
 
-const wchar_t* IniSection() { return L"VelmoBotRun"; }
-
 void LoadConfig() {
     SettingsFields* fields = OpenSettingsFields();
     if (!fields) SetIniPath();

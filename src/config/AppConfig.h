@@ -24,7 +24,6 @@ extern std::atomic<int32_t> CloudSet;
 std::wstring RunDirectory();
 void SetIniPath();
 std::wstring IniPath();
-const wchar_t* IniSection();
 
 void LoadConfig();
 // Takes the settings window's fields when it is open, then writes the settings; false, with the

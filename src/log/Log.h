@@ -15,7 +15,7 @@ const wchar_t* LogLevelLabel(int level);
 // "[label] HH:MM:SS  text", without the line break.
 std::wstring FormatLogLine(std::wstring_view text, int level, const SYSTEMTIME& localTime);
 
-// What AppendRichText uses for size 0 and an empty face.
+// The face and size of every appended piece.
 constexpr const wchar_t* LogLineFace = L"Microsoft Yahei";
 constexpr int LogLinePoints = 10;
 
@@ -56,9 +56,8 @@ void SetLogBoxLimits(int maxLines, int trimLines);
 // Appends one line, to the box and to the day file (LogHistory.h); empty text adds nothing.
 // Any thread; each append is one unit.
 void AppendLog(std::wstring_view text, int level);
-// A piece for the box alone. size 0 means 10 points, an empty face "Microsoft Yahei".
-void AppendRichText(std::wstring_view text, COLORREF color, int size = 0, std::wstring_view face = {},
-                    int effects = 0, int offset = 0);
+// A piece for the box alone, in the log lines' face and size.
+void AppendRichText(std::wstring_view text, COLORREF color);
 // The five banner lines, in the box and in the day file.
 void WriteBanner(std::wstring_view windowCaption, std::wstring_view versionText);
 

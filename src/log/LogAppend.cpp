@@ -17,13 +17,10 @@ struct HistoryLine {
     std::wstring_view text;
 };
 
-void AppendPiece(std::wstring_view text, COLORREF color, int size, std::wstring_view face, int effects, int offset,
-                 const HistoryLine* history) {
+void AppendPiece(std::wstring_view text, COLORREF color, const HistoryLine* history) {
     LogCharFormat format;
-    format.Face = face.empty() ? std::wstring(LogLineFace) : std::wstring(face);
-    format.Size = size == 0 ? LogLinePoints : size;
-    format.Offset = offset;
-    format.Effects = static_cast<uint32_t>(effects);
+    format.Face = LogLineFace;
+    format.Size = LogLinePoints;
     format.Color = color;
     CHARFORMAT2W cf = ToCharFormat(format);
     std::wstring piece(text);
@@ -45,17 +42,14 @@ void NoticeUnwritableHistory() {
 
 }  // namespace
 
-void AppendRichText(std::wstring_view text, COLORREF color, int size, std::wstring_view face, int effects,
-                    int offset) {
-    AppendPiece(text, color, size, face, effects, offset, nullptr);
-}
+void AppendRichText(std::wstring_view text, COLORREF color) { AppendPiece(text, color, nullptr); }
 
 void AppendLog(std::wstring_view text, int level) {
     if (text.empty()) return;
     SYSTEMTIME now;
     GetLocalTime(&now);
     HistoryLine history{&now, LogLevelLabel(level), text};
-    AppendPiece(FormatLogLine(text, level, now), LogLevelColor(level), 0, {}, 0, 0, &history);
+    AppendPiece(FormatLogLine(text, level, now), LogLevelColor(level), &history);
     NoticeUnwritableHistory();
 }
 
@@ -74,7 +68,7 @@ void WriteBanner(std::wstring_view windowCaption, std::wstring_view versionText)
     GetLocalTime(&now);
     for (int i = 0; i < 5; ++i) {
         HistoryLine history{&now, LogLevelLabel(levels[i]), lines[i]};
-        AppendPiece(lines[i], LogLevelColor(levels[i]), 0, {}, 0, 0, &history);
+        AppendPiece(lines[i], LogLevelColor(levels[i]), &history);
     }
     NoticeUnwritableHistory();
 }

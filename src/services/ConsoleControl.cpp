@@ -1,10 +1,12 @@
 #include "services/ConsoleControl.h"
 
+#include "base/ScopeExit.h"
 #include "base/UniqueHandle.h"
 #include "services/ServiceTimings.h"
 #include "services/Services.h"
 #include "timing/PumpingWait.h"
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -16,23 +18,19 @@ namespace {
 // by every service started afterwards, which would then never see the Ctrl+C of a stop.
 BOOL WINAPI SwallowCtrlEvents(DWORD type) { return type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT; }
 
-// The manager attached to processId's console for the lifetime of the object.
-class ConsoleAttachment {
-public:
-    explicit ConsoleAttachment(uint32_t processId) : lock_(ConsoleAttachLock()) {
-        attached_ = processId != 0 && AttachConsole(processId);
-    }
-    ~ConsoleAttachment() {
-        if (attached_) FreeConsole();
-    }
-    ConsoleAttachment(const ConsoleAttachment&) = delete;
-    ConsoleAttachment& operator=(const ConsoleAttachment&) = delete;
-    bool attached() const { return attached_; }
-
-private:
-    std::lock_guard<std::mutex> lock_;
-    bool attached_ = false;
+// The manager attached to a process's console, under the attach lock; detached, then unlocked,
+// when it goes.
+struct AttachedConsole {
+    std::unique_lock<std::mutex> lock;
+    ScopeExit<decltype(&FreeConsole)> detach;
 };
+
+// Empty when the manager could not attach to processId's console.
+std::optional<AttachedConsole> AttachToConsole(uint32_t processId) {
+    std::unique_lock<std::mutex> lock(ConsoleAttachLock());
+    if (processId == 0 || !AttachConsole(processId)) return std::nullopt;
+    return AttachedConsole{std::move(lock), ScopeExit(&FreeConsole)};
+}
 
 // The input of the console the manager is attached to.
 UniqueFile OpenConsoleInput() {
@@ -53,19 +51,19 @@ void InstallCtrlEventShield() {
 }
 
 HWND ConsoleWindowOfProcess(uint32_t processId) {
-    ConsoleAttachment console(processId);
-    return console.attached() ? GetConsoleWindow() : nullptr;
+    const auto console = AttachToConsole(processId);
+    return console ? GetConsoleWindow() : nullptr;
 }
 
 bool SendCtrlCToConsole(uint32_t processId) {
     InstallCtrlEventShield();
-    ConsoleAttachment console(processId);
-    return console.attached() && GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    const auto console = AttachToConsole(processId);
+    return console && GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
 }
 
 bool WriteKeysToConsole(uint32_t processId, std::initializer_list<ConsoleKey> keys) {
-    ConsoleAttachment console(processId);
-    if (!console.attached()) return false;
+    const auto console = AttachToConsole(processId);
+    if (!console) return false;
     UniqueFile input = OpenConsoleInput();
     if (!input) return false;
     std::vector<INPUT_RECORD> records;
@@ -87,8 +85,8 @@ bool WriteKeysToConsole(uint32_t processId, std::initializer_list<ConsoleKey> ke
 }
 
 bool DisableQuickEdit(uint32_t processId) {
-    ConsoleAttachment console(processId);
-    if (!console.attached()) return false;
+    const auto console = AttachToConsole(processId);
+    if (!console) return false;
     UniqueFile input = OpenConsoleInput();
     DWORD mode = 0;
     if (!input || !GetConsoleMode(input.get(), &mode)) return false;

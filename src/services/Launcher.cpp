@@ -57,14 +57,8 @@ std::wstring CommandInterpreterPath() {
 }
 
 StartupShow StartupShowFor(int showMode) {
-    switch (showMode) {
-        case 1: return {STARTF_USESHOWWINDOW, SW_HIDE};
-        case 3: return {STARTF_USESHOWWINDOW, SW_SHOWMINIMIZED};
-        case 4: return {STARTF_USESHOWWINDOW, SW_SHOWMAXIMIZED};
-        case 5: return {STARTF_USESHOWWINDOW, SW_SHOWNOACTIVATE};
-        case 6: return {STARTF_USESHOWWINDOW, SW_MINIMIZE};
-        default: return {0, SW_SHOWNORMAL};
-    }
+    if (showMode == HiddenShowMode) return {STARTF_USESHOWWINDOW, SW_HIDE};
+    return {0, SW_SHOWNORMAL};
 }
 
 std::wstring EnvironmentBlockWith(const ExtraVariable& extra) {
@@ -90,7 +84,7 @@ std::wstring EnvironmentBlockWith(const ExtraVariable& extra) {
 }
 
 uint32_t LaunchProcess(const std::wstring& applicationName, const std::optional<std::wstring>& commandLine,
-                       int showMode, bool waitForExit, const std::wstring& workingDirectory,
+                       int showMode, const std::wstring& workingDirectory,
                        const std::optional<ExtraVariable>& extra, ServiceLaunch* service) {
     // An empty application name (a script with COMSPEC unset) cannot be created.
     if (applicationName.empty()) return 0;
@@ -130,20 +124,15 @@ uint32_t LaunchProcess(const std::wstring& applicationName, const std::optional<
         service->CreationTime = ProcessCreationTime(process.get()).value_or(0);
         if (flags & CREATE_SUSPENDED) RunInJob(service->Job, process.get(), thread.get());
     }
-    if (process) {
-        if (waitForExit)
-            WaitForSingleObject(process.get(), INFINITE);
-        else
-            WaitForInputIdle(process.get(), 1000);
-    }
+    if (process) WaitForInputIdle(process.get(), 1000);
     return created.dwProcessId;
 }
 
 bool LaunchService(const std::wstring& path, ServiceSlot& slot) {
     const LaunchCommand command = CommandForRunFile(path);
     ServiceLaunch launch{slot.Job.get()};
-    slot.ProcessId = LaunchProcess(command.Application, command.CommandLine, HiddenShowMode, false,
-                                   command.WorkingDirectory, command.Extra, &launch);
+    slot.ProcessId = LaunchProcess(command.Application, command.CommandLine, HiddenShowMode, command.WorkingDirectory,
+                                   command.Extra, &launch);
     slot.CreationTime = launch.CreationTime;
     const uint32_t processId = slot.ProcessId;
     // Ends early when the exit begins: the exit path stops the process whatever it found here.

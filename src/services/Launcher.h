@@ -31,7 +31,7 @@ struct ServiceLaunch {
 // MAX_PATH. No handle outlives the call. An empty working directory means the application's own
 // directory, or the manager's current directory when the application name has no backslash.
 uint32_t LaunchProcess(const std::wstring& applicationName, const std::optional<std::wstring>& commandLine,
-                       int showMode, bool waitForExit, const std::wstring& workingDirectory,
+                       int showMode, const std::wstring& workingDirectory,
                        const std::optional<ExtraVariable>& extra = std::nullopt, ServiceLaunch* service = nullptr);
 
 // The directory a service starts in: the path itself when it names a directory, else the path
@@ -48,7 +48,8 @@ struct StartupShow {
     DWORD Flags;
     WORD ShowWindow;
 };
-// dwFlags and wShowWindow of the startup record for a show mode (1 hidden, 3 minimized, ...).
+// dwFlags and wShowWindow of the startup record for a show mode: 1 hidden; any other leaves the
+// window to the program.
 StartupShow StartupShowFor(int showMode);
 
 // An environment block (sorted, double-NUL-terminated) of this process's environment with

@@ -25,6 +25,14 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM param) {
     return TRUE;
 }
 
+// The service's console window while the service lives; null otherwise, so a window whose
+// service has gone (its handle perhaps another program's by now) is never touched.
+HWND LiveConsoleWindow(int serviceIndex) {
+    const ServiceSlot& slot = Slot(serviceIndex);
+    const HWND console = slot.ConsoleWindow;
+    return IsServiceAlive(slot) && IsWindow(console) ? console : nullptr;
+}
+
 }  // namespace
 
 bool IsProcessAlive(uint32_t processId) {
@@ -68,15 +76,18 @@ HWND FindProcessWindow(uint32_t processId) {
     return ConsoleWindowOfProcess(processId);
 }
 
+void HideConsoleWindow(int serviceIndex) {
+    if (const HWND console = LiveConsoleWindow(serviceIndex)) ShowWindowAsync(console, SW_HIDE);
+}
+
 void ToggleConsoleWindow(int serviceIndex) {
-    const ServiceSlot& slot = Slot(serviceIndex);
-    const HWND console = slot.ConsoleWindow;
-    if (!IsServiceAlive(slot) || !IsWindow(console)) return;
-    const bool exiting = Exiting != 0;
-    const bool show = !exiting && (IsWindowVisible(console) & 1) == 0;
+    // The exit hides the consoles itself; a click that reaches here meanwhile shows nothing.
+    if (Exiting) return;
+    const HWND console = LiveConsoleWindow(serviceIndex);
+    if (!console) return;
+    const bool show = (IsWindowVisible(console) & 1) == 0;
     ShowWindowAsync(console, show ? SW_SHOWNORMAL : SW_HIDE);
     if (show) SwitchToThisWindow(console, TRUE);
-    if (exiting) return;
     // The change happens on the console's own thread. Give it a moment, never more, so the
     // captions that follow name what the next click will do.
     for (int waited = 0; waited < 250 && (IsWindowVisible(console) != FALSE) != show; waited += 10) PumpingWait(10);

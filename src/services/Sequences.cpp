@@ -1,4 +1,5 @@
 // The start and stop sequences of the two services and the requests that run them.
+#include "base/ScopeExit.h"
 #include "config/AppConfig.h"
 #include "log/Log.h"
 #include "services/ControlHooks.h"
@@ -52,19 +53,14 @@ SequenceLock& StopLock() {
     return lock;
 }
 
-// Between CreateSequenceLocks and DeleteSequenceLocks the sequences run; outside, they do nothing.
-std::atomic<bool> locksOpen{false};
+// Between OpenSequences and CloseSequences the sequences run; outside, they do nothing.
+std::atomic<bool> sequencesOpen{false};
 
-class Held {
-public:
-    explicit Held(SequenceLock& lock) : lock_(lock) { lock_.Enter(); }
-    ~Held() { lock_.Leave(); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-
-private:
-    SequenceLock& lock_;
-};
+// Enters lock and leaves it when the result goes.
+auto Hold(SequenceLock& lock) {
+    lock.Enter();
+    return ScopeExit([&lock] { lock.Leave(); });
+}
 
 DWORD WINAPI StartWorker(LPVOID) {
     StartServices();
@@ -78,15 +74,15 @@ DWORD WINAPI StopWorker(LPVOID) {
 
 }  // namespace
 
-void CreateSequenceLocks() {
+void OpenSequences() {
     StartLock();
     StopLock();
-    locksOpen = true;
+    sequencesOpen = true;
 }
 
-void DeleteSequenceLocks() { locksOpen = false; }
+void CloseSequences() { sequencesOpen = false; }
 
-bool TryEnterStartLock() { return locksOpen && StartLock().TryEnter(); }
+bool TryEnterStartLock() { return sequencesOpen && StartLock().TryEnter(); }
 
 void LeaveStartLock() { StartLock().Leave(); }
 
@@ -111,10 +107,10 @@ bool StartOneService(int serviceIndex) {
 }
 
 void StartServices() {
-    if (!locksOpen) return;
-    Held start(StartLock());
+    if (!sequencesOpen) return;
+    auto startHeld = Hold(StartLock());
     // A request that waited for the lock while the exit path stopped the services starts nothing.
-    if (!locksOpen || Exiting) return;
+    if (!sequencesOpen || Exiting) return;
     LockControls();
     if (IsServiceAlive(Slot(MiraiService)) || IsServiceAlive(Slot(VelmoService))) {
         RefreshControls();
@@ -148,8 +144,8 @@ void StartServices() {
 }
 
 void StopServices() {
-    if (!locksOpen) return;
-    Held stop(StopLock());
+    if (!sequencesOpen) return;
+    auto stopHeld = Hold(StopLock());
     // ServicesRunning is clear by now (a stop request, the exit path, or a failed start that never
     // set it), so no tick begins a restart; one still under way finishes first, so nothing is
     // launched behind the stop and its closing refresh cannot unlock the controls.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "base/ScopeExit.h"
 #include "base/UniqueHandle.h"
 #include "services/ServiceState.h"
 #include "timing/PumpingWait.h"
@@ -38,8 +39,10 @@ void EndServiceWork() { activeWork.fetch_sub(1); }
 
 bool StartServiceWorker(LPTHREAD_START_ROUTINE routine) {
     if (!BeginServiceWork()) return false;
+    ScopeExit endUnlessStarted(EndServiceWork);
     UniqueHandle thread(CreateThread(nullptr, 0, RunWorker, reinterpret_cast<void*>(routine), 0, nullptr));
-    if (!thread) EndServiceWork();
+    // The worker ends the work itself.
+    if (thread) endUnlessStarted.release();
     return thread.valid();
 }
 

@@ -5,24 +5,10 @@
 // service behind its back.
 #include <windows.h>
 
-// Begins a piece of work; false once the exit has begun, and then nothing may be done.
+// Begins a piece of work; false once the exit has begun, and then nothing may be done. A piece
+// begun is ended by EndServiceWork (a ScopeExit made right after the begin).
 bool BeginServiceWork();
 void EndServiceWork();
-
-// A piece of work for the length of a scope, when it could begin.
-class ServiceWorkScope {
-public:
-    ServiceWorkScope() : begun_(BeginServiceWork()) {}
-    ~ServiceWorkScope() {
-        if (begun_) EndServiceWork();
-    }
-    ServiceWorkScope(const ServiceWorkScope&) = delete;
-    ServiceWorkScope& operator=(const ServiceWorkScope&) = delete;
-    bool begun() const { return begun_; }
-
-private:
-    bool begun_;
-};
 
 // Hands the piece of work begun on the calling thread to a new thread that runs routine and
 // ends the work. The thread's handle is closed at once. False when no work could begin.

@@ -15,7 +15,11 @@ UniqueHandle OpenServiceProcess(const ServiceSlot& slot, DWORD access = 0);
 // The test of whether a service runs.
 bool IsServiceAlive(const ServiceSlot& slot);
 HWND FindProcessWindow(uint32_t processId);
+// Shows a hidden console and brings it to the front, or hides a shown one, then refreshes the
+// controls; nothing once the exit has begun.
 void ToggleConsoleWindow(int serviceIndex);
+// Hides the console without waiting and without touching the controls: the exit's way.
+void HideConsoleWindow(int serviceIndex);
 
 // Sequences. The requests start a worker thread and return at once.
 void RequestStart();
@@ -24,11 +28,13 @@ void StartServices();
 void StopServices();
 bool StartOneService(int serviceIndex);
 
-// The locks of the sequences: created by the main window, deleted by the exit path.
-void CreateSequenceLocks();
-void DeleteSequenceLocks();
+// The sequences run only while open: the main window opens them once it is created, and the
+// exit path closes them after its own stop, so no late request starts or stops anything. Their
+// locks live as long as the process.
+void OpenSequences();
+void CloseSequences();
 // A watchdog restart holds the start lock, so it never runs beside a start sequence. False
-// while a start sequence holds it, or outside the locks' lifetime.
+// while a start sequence holds it, or while the sequences are closed.
 bool TryEnterStartLock();
 void LeaveStartLock();
 

@@ -1,5 +1,6 @@
 #include "services/Watchdog.h"
 
+#include "base/ScopeExit.h"
 #include "log/Log.h"
 #include "services/ControlHooks.h"
 #include "services/ServiceState.h"
@@ -18,34 +19,6 @@ namespace {
 // the tick and waits.
 std::atomic<bool> tickRunning{false};
 
-class TickSlot {
-public:
-    TickSlot() : taken_(!tickRunning.exchange(true)) {}
-    ~TickSlot() {
-        if (taken_) tickRunning = false;
-    }
-    TickSlot(const TickSlot&) = delete;
-    TickSlot& operator=(const TickSlot&) = delete;
-    bool taken() const { return taken_; }
-
-private:
-    bool taken_;
-};
-
-class StartLockTry {
-public:
-    StartLockTry() : held_(TryEnterStartLock()) {}
-    ~StartLockTry() {
-        if (held_) LeaveStartLock();
-    }
-    StartLockTry(const StartLockTry&) = delete;
-    StartLockTry& operator=(const StartLockTry&) = delete;
-    bool held() const { return held_; }
-
-private:
-    bool held_;
-};
-
 bool MayRestart() { return ServicesRunning != 0 && Exiting == 0; }
 
 }  // namespace
@@ -53,13 +26,13 @@ bool MayRestart() { return ServicesRunning != 0 && Exiting == 0; }
 void WatchdogTick() {
     if (ServicesRunning == 0) return;
     // Released in reverse: the start lock, the work, then the tick's flag.
-    TickSlot tick;
-    if (!tick.taken()) return;
-    ServiceWorkScope work;
-    if (!work.begun()) return;
+    if (tickRunning.exchange(true)) return;
+    ScopeExit tickDone([] { tickRunning = false; });
+    if (!BeginServiceWork()) return;
+    ScopeExit workDone(EndServiceWork);
     // A start sequence under way launches the services itself; the next tick looks again.
-    StartLockTry startLock;
-    if (!startLock.held()) return;
+    if (!TryEnterStartLock()) return;
+    ScopeExit startLockLeft(LeaveStartLock);
     for (int index : {MiraiService, VelmoService}) {
         // Looked at again before each restart: a stop request or the exit may have come meanwhile.
         if (!MayRestart()) return;

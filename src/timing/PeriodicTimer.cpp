@@ -1,37 +1,34 @@
 #include "timing/PeriodicTimer.h"
 
-namespace {
-class ExclusiveLock {
-public:
-    explicit ExclusiveLock(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
-    ~ExclusiveLock() { ReleaseSRWLockExclusive(&lock_); }
-    ExclusiveLock(const ExclusiveLock&) = delete;
-    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+#include "base/ScopeExit.h"
 
-private:
-    SRWLOCK& lock_;
-};
+namespace {
+// Holds lock exclusively until the result goes.
+auto HoldExclusive(SRWLOCK& lock) {
+    AcquireSRWLockExclusive(&lock);
+    return ScopeExit([&lock] { ReleaseSRWLockExclusive(&lock); });
+}
 }  // namespace
 
 PeriodicTimer::~PeriodicTimer() {
-    ExclusiveLock guard(lock_);
+    const auto held = HoldExclusive(lock_);
     StopLocked();
 }
 
 bool PeriodicTimer::Start(WAITORTIMERCALLBACK callback, int32_t period, void* parameter) {
     if (period < 0) return false;
-    ExclusiveLock guard(lock_);
+    const auto held = HoldExclusive(lock_);
     return StartLocked(callback, period, parameter);
 }
 
 bool PeriodicTimer::Stop() {
-    ExclusiveLock guard(lock_);
+    const auto held = HoldExclusive(lock_);
     return StopLocked();
 }
 
 bool PeriodicTimer::SetPeriod(int32_t period) {
     if (period < 0) return false;
-    ExclusiveLock guard(lock_);
+    const auto held = HoldExclusive(lock_);
     if (period_ == 0) {
         if (period == 0) return true;
         // Never started: there is nothing to run.
@@ -47,9 +44,8 @@ bool PeriodicTimer::SetPeriod(int32_t period) {
 
 int32_t PeriodicTimer::GetPeriod() const {
     AcquireSRWLockShared(&lock_);
-    int32_t period = period_;
-    ReleaseSRWLockShared(&lock_);
-    return period;
+    ScopeExit release([this] { ReleaseSRWLockShared(&lock_); });
+    return period_;
 }
 
 bool PeriodicTimer::StartLocked(WAITORTIMERCALLBACK callback, int32_t period, void* parameter) {

@@ -8,21 +8,21 @@
 class PeriodicTimer {
 public:
     PeriodicTimer() = default;
-    virtual ~PeriodicTimer();
+    ~PeriodicTimer();
     PeriodicTimer(const PeriodicTimer&) = delete;
     PeriodicTimer& operator=(const PeriodicTimer&) = delete;
 
     // Replaces a running timer. A negative period is refused (false, nothing changes).
-    virtual bool Start(WAITORTIMERCALLBACK callback, int32_t period = 1000, void* parameter = nullptr);
+    bool Start(WAITORTIMERCALLBACK callback, int32_t period = 1000, void* parameter = nullptr);
     // Never waits for a running call, so it may be called from inside the callback.
     // True when nothing was running; false when a call was still running (it finishes by itself).
-    virtual bool Stop();
+    bool Stop();
     // Same period: true, nothing changes. 0: stops. Above 0 while stopped: starts again with the
     // last callback and no parameter (false when there never was one). Otherwise the next call
     // follows at once, then one every new period.
-    virtual bool SetPeriod(int32_t period);
+    bool SetPeriod(int32_t period);
     // 0 while stopped.
-    virtual int32_t GetPeriod() const;
+    int32_t GetPeriod() const;
 
 private:
     bool StartLocked(WAITORTIMERCALLBACK callback, int32_t period, void* parameter);

@@ -25,7 +25,7 @@ void DispatchPending() {
     }
 }
 
-bool WaitPumping(int64_t ms, HANDLE abort);
+bool WaitPumping(int32_t ms, HANDLE abort);
 
 DWORD TimeoutUntil(ULONGLONG deadline, ULONGLONG slack) {
     ULONGLONG now = GetTickCount64();
@@ -35,35 +35,19 @@ DWORD TimeoutUntil(ULONGLONG deadline, ULONGLONG slack) {
 }
 }  // namespace
 
-int64_t PumpingWaitMilliseconds(int32_t amount, int64_t unit) {
-    int64_t perUnit = 1;
-    switch (unit) {
-        case 1: perUnit = 1000; break;
-        case 2: perUnit = 60 * 1000; break;
-        case 3: perUnit = 60 * 60 * 1000; break;
-        default: break;
-    }
-    return static_cast<int64_t>(amount) * perUnit;
-}
-
 void SetPumpingWaitHookForTests(PumpingWaitHook hook) { testHook = hook; }
 
-bool PumpingWait(int32_t amount, int64_t unit) {
-    WaitPumping(PumpingWaitMilliseconds(amount, unit), nullptr);
-    return true;
-}
+void PumpingWait(int32_t milliseconds) { WaitPumping(milliseconds, nullptr); }
 
 bool PumpingWaitUnless(HANDLE abort, int32_t milliseconds) { return WaitPumping(milliseconds, abort); }
 
 namespace {
-bool WaitPumping(int64_t ms, HANDLE abort) {
+bool WaitPumping(int32_t ms, HANDLE abort) {
     if (PumpingWaitHook hook = testHook.load()) {
         hook(ms);
         return !(abort && WaitForSingleObject(abort, 0) == WAIT_OBJECT_0);
     }
     if (ms < 0) ms = 0;
-    // Hours of INT32_MAX would overflow the timer's 100 ns count; nobody waits that long anyway.
-    if (ms > INT64_MAX / 10000) ms = INT64_MAX / 10000;
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(ms);
 
     // The kernel timer ends the wait. A deadline on the tick count backs it up, so a timer that
@@ -72,7 +56,7 @@ bool WaitPumping(int64_t ms, HANDLE abort) {
     bool armed = false;
     if (timer) {
         LARGE_INTEGER due;
-        due.QuadPart = -ms * 10000;  // relative, 100 ns units; 0 is a time long past
+        due.QuadPart = -static_cast<LONGLONG>(ms) * 10000;  // relative, 100 ns units; 0 is a time long past
         armed = SetWaitableTimer(timer.get(), &due, 0, nullptr, nullptr, FALSE) != FALSE;
     }
     if (!armed) timer.reset();

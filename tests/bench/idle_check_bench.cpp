@@ -71,7 +71,7 @@ int wmain(int argc, wchar_t** argv) {
     const Cost listed = Measure(ticks, [&] { return IsProcessAlive(mirai.Pid) && IsProcessAlive(velmo.Pid); });
     const Cost opened =
         Measure(ticks, [&] { return IsServiceAlive(Slot(MiraiService)) && IsServiceAlive(Slot(VelmoService)); });
-    CreateSequenceLocks();
+    OpenSequences();
     ServicesRunning = 1;
     const Cost tick = Measure(ticks, [] {
         WatchdogTick();

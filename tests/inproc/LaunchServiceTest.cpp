@@ -85,7 +85,7 @@ TEST_F(LaunchServiceTest, StartsHiddenInTheRunFilesDirectoryEvenWithAwkwardNames
 TEST_F(LaunchServiceTest, TheConsoleLosesQuickEditAndKeepsItsOtherModes) {
     FixtureFolder folder;
     // A console as a plain launch leaves it.
-    const uint32_t plain = LaunchProcess(folder.Add(L"svc_ignore.exe"), std::nullopt, 1, false, L"");
+    const uint32_t plain = LaunchProcess(folder.Add(L"svc_ignore.exe"), std::nullopt, 1, L"");
     ASSERT_TRUE(WaitUntil([&] { return !folder.Events(L"svc_ignore").empty(); }, 10000));
     const std::optional<DWORD> fresh = ConsoleInputModeOf(plain);
     ASSERT_TRUE(fresh);
@@ -121,14 +121,13 @@ TEST_F(LaunchServiceTest, AProcessThatEndsAtOnceIsAFailureWithItsId) {
 TEST_F(LaunchServiceTest, LaunchProcessFallsBackToTheApplicationsDirectory) {
     FixtureFolder folder;
     std::wstring exe = folder.Add(L"svc_quick.exe");
-    uint32_t pid = LaunchProcess(exe, std::nullopt, 1, true, L"");
+    uint32_t pid = LaunchProcess(exe, std::nullopt, 1, L"");
     EXPECT_NE(pid, 0u);
-    // waitForExit: the process has ended when the call returns.
+    ASSERT_TRUE(WaitUntil([&] { return HasEvent(folder.Events(L"svc_quick"), L"exit 1"); }, 10000));
     auto events = folder.Events(L"svc_quick");
-    EXPECT_TRUE(HasEvent(events, L"exit 1"));
     EXPECT_EQ(StartDirectory(events), WithoutTrailingBackslash(folder.Path()));
-    EXPECT_EQ(LaunchProcess(L"", std::nullopt, 1, false, L""), 0u);
-    EXPECT_EQ(LaunchProcess(folder / L"none.exe", std::nullopt, 1, false, L""), 0u);
+    EXPECT_EQ(LaunchProcess(L"", std::nullopt, 1, L""), 0u);
+    EXPECT_EQ(LaunchProcess(folder / L"none.exe", std::nullopt, 1, L""), 0u);
 }
 
 TEST_F(LaunchServiceTest, RunFileStartsTheProgramItNames) {

@@ -72,20 +72,19 @@ TEST(LogView, EmptyTextAddsNothing) {
     EXPECT_EQ(w.LineCount(), lines);
 }
 
-TEST(LogView, AppendRichTextDefaultsAndExplicitFormat) {
+TEST(LogView, AppendRichTextInTheLineFormatAndItsColour) {
     LogBoxWindow w;
     AppendRichText(L"plain", 0x123456);
-    AppendRichText(L"styled", LogAutoColor, 12, L"Arial", 1 | 2, 0);
+    AppendRichText(L"automatic", LogAutoColor);
     auto p = w.Paragraphs();
     ASSERT_EQ(p.size(), 2u);
     EXPECT_EQ(p[0].text, L"plain");
-    EXPECT_EQ(p[1].text, L"styled");
+    EXPECT_EQ(p[1].text, L"automatic");
     ExpectWholeFormat(w, p[0], 0x123456);
     CHARFORMAT2W cf = w.FormatAt(p[1].start + 2);
-    EXPECT_STREQ(cf.szFaceName, L"Arial");
-    EXPECT_EQ(cf.yHeight, 240);
-    EXPECT_EQ(cf.dwEffects & (CFE_BOLD | CFE_ITALIC | CFE_UNDERLINE | CFE_AUTOCOLOR),
-              DWORD(CFE_BOLD | CFE_ITALIC | CFE_AUTOCOLOR));
+    EXPECT_STREQ(cf.szFaceName, L"Microsoft Yahei");
+    EXPECT_EQ(cf.yHeight, 200);
+    EXPECT_EQ(cf.dwEffects & CFE_AUTOCOLOR, DWORD(CFE_AUTOCOLOR));
 }
 
 TEST(LogView, NoBoxNoAppend) {

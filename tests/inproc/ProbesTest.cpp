@@ -87,7 +87,7 @@ TEST_F(Probes, WindowOfAProcessIsTheRootOwnerOfTheFirstOneMet) {
 
 TEST_F(Probes, ConsoleProgramsWindowIsItsConsole) {
     FixtureFolder folder;
-    uint32_t pid = LaunchProcess(folder.Add(L"svc_console.exe"), std::nullopt, 1, false, L"");
+    uint32_t pid = LaunchProcess(folder.Add(L"svc_console.exe"), std::nullopt, 1, L"");
     ASSERT_NE(pid, 0u);
     ASSERT_TRUE(WaitUntil([&] { return !folder.Events(L"svc_console").empty(); }, 10000));
     HWND console = FindProcessWindow(pid);
@@ -95,7 +95,7 @@ TEST_F(Probes, ConsoleProgramsWindowIsItsConsole) {
     EXPECT_EQ(console, ConsoleWindowOfProcess(pid));
     EXPECT_FALSE(IsWindowVisible(console)) << "started hidden";
     // It belongs to no other service of ours: a second console program has a window of its own.
-    uint32_t other = LaunchProcess(folder.Add(L"svc_ignore.exe"), std::nullopt, 1, false, L"");
+    uint32_t other = LaunchProcess(folder.Add(L"svc_ignore.exe"), std::nullopt, 1, L"");
     ASSERT_TRUE(WaitUntil([&] { return !folder.Events(L"svc_ignore").empty(); }, 10000));
     HWND otherConsole = FindProcessWindow(other);
     EXPECT_NE(otherConsole, nullptr);
@@ -118,7 +118,7 @@ TEST_F(Probes, ToggleShowsAndActivatesThenHides) {
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(console) == FALSE; }, 5000));
 }
 
-TEST_F(Probes, ToggleWhileExitingOnlyHides) {
+TEST_F(Probes, WhileExitingAToggleShowsNothingAndTheExitsHideHides) {
     FixtureFolder folder;
     ServiceSlot& slot = Slot(VelmoService);
     ASSERT_TRUE(LaunchService(folder.Add(L"svc_console.exe"), slot));
@@ -131,11 +131,11 @@ TEST_F(Probes, ToggleWhileExitingOnlyHides) {
 
     ShowWindow(console, SW_SHOWNORMAL);
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(console) != FALSE; }, 5000));
-    ToggleConsoleWindow(VelmoService);
+    HideConsoleWindow(VelmoService);
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(console) == FALSE; }, 5000));
 }
 
-TEST_F(Probes, ToggleDoesNothingWithoutALiveServiceOrItsWindow) {
+TEST_F(Probes, ToggleAndHideDoNothingWithoutALiveServiceOrItsWindow) {
     FixtureFolder folder;
     StartedProcess other = StartProcess(folder.Add(L"win_owner.exe"), 0, false);
     ASSERT_TRUE(WaitUntil([&] { return PidOfEvent(folder.Events(L"win_owner"), L"windows ") != 0; }, 10000));
@@ -147,9 +147,11 @@ TEST_F(Probes, ToggleDoesNothingWithoutALiveServiceOrItsWindow) {
     slot.ConsoleWindow = visible;
     slot.ProcessId = 0;
     ToggleConsoleWindow(MiraiService);
+    HideConsoleWindow(MiraiService);
     RecordService(slot, GetCurrentProcessId());
     slot.ConsoleWindow = nullptr;
     ToggleConsoleWindow(MiraiService);
+    HideConsoleWindow(MiraiService);
     PumpingWait(300);
     EXPECT_TRUE(IsWindowVisible(visible));
 }

@@ -57,14 +57,10 @@ bool TakeQuit(WPARAM* code) {
 }  // namespace
 
 TEST(PumpingWait, NothingToWaitReturnsAtOnce) {
-    struct Case {
-        int32_t amount;
-        int64_t unit;
-    };
-    for (Case c : {Case{0, 0}, Case{0, 3}, Case{-5, 1}, Case{INT32_MIN, 3}}) {
-        SCOPED_TRACE(testing::Message() << c.amount << " unit " << c.unit);
+    for (int32_t ms : {0, -5, INT32_MIN}) {
+        SCOPED_TRACE(testing::Message() << ms << " ms");
         ULONGLONG start = GetTickCount64();
-        EXPECT_TRUE(PumpingWait(c.amount, c.unit));
+        PumpingWait(ms);
         EXPECT_LT(Since(start), 50u);
     }
 }
@@ -80,7 +76,7 @@ TEST(PumpingWait, AnswersOtherThreadsAndDispatchesWhileWaiting) {
         answeredAt = GetTickCount64();
     });
     const ULONGLONG start = GetTickCount64();
-    EXPECT_TRUE(PumpingWait(400));
+    PumpingWait(400);
     const ULONGLONG end = GetTickCount64();
     caller.join();
 
@@ -93,9 +89,9 @@ TEST(PumpingWait, AnswersOtherThreadsAndDispatchesWhileWaiting) {
     EXPECT_EQ(Listener::posted.load(), 1);
 }
 
-TEST(PumpingWait, SecondUnitWaitsOneThousandMilliseconds) {
+TEST(PumpingWait, OneThousandMillisecondsLastAboutThat) {
     const ULONGLONG start = GetTickCount64();
-    EXPECT_TRUE(PumpingWait(1, 1));
+    PumpingWait(1000);
     EXPECT_GE(Since(start), 995u);
     EXPECT_LT(Since(start), 1600u);
 }
@@ -136,9 +132,9 @@ TEST(PumpingWait, QuitPostedDuringTheWaitStaysQueued) {
 }
 
 namespace {
-std::atomic<int64_t> hookedMs{-1};
+std::atomic<int32_t> hookedMs{-1};
 std::atomic<int> hookCalls{0};
-void RecordWait(int64_t ms) {
+void RecordWait(int32_t ms) {
     hookedMs = ms;
     hookCalls++;
 }
@@ -147,9 +143,9 @@ void RecordWait(int64_t ms) {
 TEST(PumpingWait, TestHookTakesTheWaitsMilliseconds) {
     SetPumpingWaitHookForTests(&RecordWait);
     ULONGLONG start = GetTickCount64();
-    EXPECT_TRUE(PumpingWait(2, 2));
+    PumpingWait(120000);
     EXPECT_EQ(hookedMs.load(), 120000);
-    EXPECT_TRUE(PumpingWait(9000));
+    PumpingWait(9000);
     EXPECT_EQ(hookedMs.load(), 9000);
     EXPECT_LT(Since(start), 50u);
     EXPECT_EQ(hookCalls.load(), 2);

@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         ResetServiceState();
         SetServiceTimings(Quick);
-        CreateSequenceLocks();
+        OpenSequences();
     }
     void TearDown() override {
         ServicesRunning = 0;
@@ -163,13 +163,13 @@ TEST_F(Sequences, RequestsReturnAtOnceAndASecondStartWaitsThenDoesNothing) {
     EXPECT_EQ(folder_.Events(L"Mirai").size(), 1u) << "Mirai was launched once";
 }
 
-TEST_F(Sequences, NothingRunsOnceTheLocksAreGoneOrTheExitBegan) {
+TEST_F(Sequences, NothingRunsOnceTheSequencesAreClosedOrTheExitBegan) {
     Configure(L"svc_console.exe", L"svc_console.exe");
-    DeleteSequenceLocks();
+    CloseSequences();
     StartServices();
     StopServices();
     EXPECT_TRUE(log_.Entries().empty());
-    CreateSequenceLocks();
+    OpenSequences();
     Exiting = 1;
     StartServices();
     EXPECT_TRUE(log_.Entries().empty());

@@ -217,7 +217,7 @@ TEST_F(Stop, DescendantsAreToldApartByTheirCreationTime) {
 
 TEST_F(Stop, TheManagerSurvivesTheCtrlCItRaises) {
     FixtureFolder folder;
-    uint32_t pid = LaunchProcess(folder.Add(L"svc_console.exe"), std::nullopt, 1, false, L"");
+    uint32_t pid = LaunchProcess(folder.Add(L"svc_console.exe"), std::nullopt, 1, L"");
     ASSERT_TRUE(WaitUntil([&] { return !folder.Events(L"svc_console").empty(); }, 10000));
     // Delivered to every process of the console, this one included, possibly after it detached.
     ASSERT_TRUE(SendCtrlCToConsole(pid));

@@ -25,7 +25,7 @@ protected:
     void SetUp() override {
         ResetServiceState();
         SetServiceTimings({900, 1000, 10, 1000, 3000});
-        CreateSequenceLocks();
+        OpenSequences();
         Configure(L"svc_console.exe", L"svc_console.exe");
     }
     void TearDown() override {
