@@ -26,8 +26,6 @@ constexpr COLORREF LogAutoColor = 0xFF000000;
 struct LogCharFormat {
     std::wstring Face = L"宋体";
     int32_t Size = 9;       // points
-    int32_t Offset = 0;     // baseline offset in points, positive raises the text
-    uint32_t Effects = 0;   // 1 bold, 2 italic, 4 underline, 8 strike-out, 16 protected
     COLORREF Color = LogAutoColor;
 };
 CHARFORMAT2W ToCharFormat(const LogCharFormat& format);

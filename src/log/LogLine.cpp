@@ -47,11 +47,11 @@ CHARFORMAT2W ToCharFormat(const LogCharFormat& format) {
                 CFM_COLOR | CFM_FACE | CFM_OFFSET;
     format.Face.copy(cf.szFaceName, LF_FACESIZE - 1);
     cf.yHeight = format.Size * 20;  // twips
-    cf.yOffset = format.Offset * 20;
-    // The five effect bits line up with CFE_BOLD .. CFE_PROTECTED.
-    cf.dwEffects = format.Effects & 0x1F;
+    // Plain text on the baseline, whatever the text before it had.
+    cf.yOffset = 0;
+    cf.dwEffects = 0;
     if (format.Color == LogAutoColor) {
-        cf.dwEffects |= CFE_AUTOCOLOR;
+        cf.dwEffects = CFE_AUTOCOLOR;
     } else {
         cf.crTextColor = format.Color;
     }

@@ -75,23 +75,21 @@ TEST(LogLine, CharFormatFields) {
     struct Case {
         LogCharFormat in;
         LONG height;
-        LONG offset;
         DWORD effects;
         COLORREF color;
     };
     const Case cases[] = {
-        {{L"Microsoft Yahei", 10, 0, 0, 0x32FF78}, 200, 0, 0, 0x32FF78},
-        {{L"Arial", 12, 3, 1 | 4, 0}, 240, 60, CFE_BOLD | CFE_UNDERLINE, 0},
-        {{L"Arial", 8, -2, 2 | 8 | 16, 0xB496FF}, 160, -40, CFE_ITALIC | CFE_STRIKEOUT | CFE_PROTECTED, 0xB496FF},
-        // Bits above the five effects are ignored; automatic colour adds its own bit.
-        {{L"Arial", 9, 0, 0xFFFFFFE1u, LogAutoColor}, 180, 0, CFE_BOLD | CFE_AUTOCOLOR, 0},
+        {{L"Microsoft Yahei", 10, 0x32FF78}, 200, 0, 0x32FF78},
+        {{L"Arial", 8, 0xB496FF}, 160, 0, 0xB496FF},
+        // The automatic colour is an effect bit of its own.
+        {{L"Arial", 9, LogAutoColor}, 180, CFE_AUTOCOLOR, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in.Face + L" " + std::to_wstring(c.in.Size));
         CHARFORMAT2W cf = ToCharFormat(c.in);
         EXPECT_STREQ(cf.szFaceName, c.in.Face.c_str());
         EXPECT_EQ(cf.yHeight, c.height);
-        EXPECT_EQ(cf.yOffset, c.offset);
+        EXPECT_EQ(cf.yOffset, 0);
         EXPECT_EQ(cf.dwEffects, c.effects);
         EXPECT_EQ(cf.crTextColor, c.color);
     }
