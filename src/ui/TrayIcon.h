@@ -21,7 +21,6 @@ public:
     bool Remove();
     // A new picture for the icon (after a DPI change); the caller keeps owning both.
     bool SetIcon(HICON icon);
-    bool Added() const { return added_; }
     // Whether the shell took the version-4 behaviour: the menu then comes with WM_CONTEXTMENU.
     bool Version4() const { return version4_; }
     // iconKind 0 none, 1 information, 2 warning, 3 error; other values count as 1.
