@@ -8,7 +8,6 @@
 #include "config/AppConfig.h"
 #include "log/LogHistory.h"
 #include "services/Services.h"
-#include "ui/Form.h"
 #include "ui/UiThread.h"
 
 namespace {

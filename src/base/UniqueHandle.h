@@ -59,6 +59,10 @@ struct GdiObjectTraits {
     static T invalid() { return nullptr; }
     static void close(T h) { ::DeleteObject(h); }
 };
+struct MemoryDcTraits {
+    static HDC invalid() { return nullptr; }
+    static void close(HDC h) { ::DeleteDC(h); }
+};
 struct IconTraits {
     static HICON invalid() { return nullptr; }
     static void close(HICON h) { ::DestroyIcon(h); }
@@ -82,6 +86,7 @@ using UniqueFind = UniqueAny<HANDLE, FindHandleTraits>;         // FindFirstFile
 using UniqueBrush = UniqueAny<HBRUSH, GdiObjectTraits<HBRUSH>>;
 using UniqueFont = UniqueAny<HFONT, GdiObjectTraits<HFONT>>;
 using UniqueBitmap = UniqueAny<HBITMAP, GdiObjectTraits<HBITMAP>>;
+using UniqueMemoryDc = UniqueAny<HDC, MemoryDcTraits>;  // CreateCompatibleDC results
 using UniqueIcon = UniqueAny<HICON, IconTraits>;
 using UniqueMenu = UniqueAny<HMENU, MenuTraits>;
 using UniqueWindow = UniqueAny<HWND, WindowTraits>;  // windows of this thread

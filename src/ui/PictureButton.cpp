@@ -63,12 +63,11 @@ bool PictureButton::OnDrawItem(const DRAWITEMSTRUCT& item) {
         int size = bm.bmWidth;  // made for the DPI: drawn one to one
         int x = r.left + ScaleForDpi(6, dpi);
         int y = r.top + (r.bottom - r.top - size) / 2;
-        HDC mem = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(mem, picture_.get());
+        UniqueMemoryDc mem(CreateCompatibleDC(dc));
+        HGDIOBJ old = SelectObject(mem.get(), picture_.get());
         BLENDFUNCTION blend{AC_SRC_OVER, 0, BYTE(disabled ? 110 : 255), AC_SRC_ALPHA};
-        AlphaBlend(dc, x, y, size, size, mem, 0, 0, size, size, blend);
-        SelectObject(mem, old);
-        DeleteDC(mem);
+        AlphaBlend(dc, x, y, size, size, mem.get(), 0, 0, size, size, blend);
+        SelectObject(mem.get(), old);
         textRect.left = x + size;
     }
     std::wstring text = Caption();
