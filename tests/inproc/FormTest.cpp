@@ -28,21 +28,22 @@ FormDesign TestDesign() {
     return f;
 }
 
+struct ClassSearch {
+    const wchar_t* className;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectOfClass(HWND w, LPARAM p) {
+    auto* search = reinterpret_cast<ClassSearch*>(p);
+    wchar_t name[64] = L"";
+    GetClassNameW(w, name, 64);
+    if (wcscmp(name, search->className) == 0) search->found.push_back(w);
+    return TRUE;
+}
+
 std::vector<HWND> ThreadWindowsOfClass(const wchar_t* className) {
-    struct Search {
-        const wchar_t* className;
-        std::vector<HWND> found;
-    } search{className, {}};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND w, LPARAM p) {
-            auto* s = reinterpret_cast<Search*>(p);
-            wchar_t name[64] = L"";
-            GetClassNameW(w, name, 64);
-            if (wcscmp(name, s->className) == 0) s->found.push_back(w);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    ClassSearch search{className, {}};
+    EnumThreadWindows(GetCurrentThreadId(), CollectOfClass, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
