@@ -49,14 +49,6 @@ public:
     // The control's window was replaced by one made like it (the log box renews itself).
     void ReplaceHandle(HWND newHandle);
 
-    // Called by the form. Creates the window (hidden or disabled as designed), false when the
-    // system refused it.
-    bool Create(HWND parent, UINT dpi);
-    // Place and font for the DPI.
-    void Layout(UINT dpi);
-    // The window is gone (the form was destroyed): what was made for it is freed.
-    void Detach();
-
     // Notifications of the control's own window, reflected by the form. True when handled.
     virtual bool OnCommand(WORD) { return false; }
     virtual bool OnDrawItem(const DRAWITEMSTRUCT&) { return false; }
@@ -86,6 +78,14 @@ protected:
     const ControlDesign design_;
 
 private:
+    friend class Form;
+    // Creates the window (hidden or disabled as designed); false when the system refused it.
+    bool Create(HWND parent, UINT dpi);
+    // Place and font for the DPI.
+    void Layout(UINT dpi);
+    // The window is gone (the form was destroyed): what was made for it is freed.
+    void Detach();
+
     std::wstring name_, tag_;
     HWND hwnd_ = nullptr;
     UniqueFont font_;
