@@ -8,7 +8,6 @@
 #include "config/AppConfig.h"
 #include "log/LogHistory.h"
 #include "services/Services.h"
-#include "ui/Form.h"
 #include "ui/UiThread.h"
 
 namespace {
@@ -42,11 +41,17 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     OleInitialize(nullptr);
     InstallCtrlEventShield();
     SetCurrentDirectoryW(RunDirectory().c_str());
-    InitUiThread();
+    // Without the courier no worker could hand anything to this thread.
+    if (!InitUiThread()) {
+        OleUninitialize();
+        return 1;
+    }
     // Before the window, so the banner goes to the day file too.
     StartLogHistory(RunDirectory() + L"\\logs");
     if (!CreateMainWindow()) {
         StopLogHistory();
+        ShutdownUiThread();
+        OleUninitialize();
         return 1;
     }
 

@@ -10,6 +10,7 @@
 #include "VelmoVersion.h"
 #include "app/ExitPath.h"
 #include "app/MainWindowIds.h"
+#include "app/MainWindowTestHooks.h"
 #include "app/SettingsWindow.h"
 #include "app/Startup.h"
 #include "config/AppConfig.h"
@@ -20,7 +21,9 @@
 #include "ui/Dpi.h"
 #include "ui/DpiImages.h"
 #include "ui/Form.h"
+#include "ui/PictureButton.h"
 #include "ui/PopupMenu.h"
+#include "ui/TextControls.h"
 #include "ui/TrayIcon.h"
 #include "ui/UiThread.h"
 
@@ -30,7 +33,23 @@ constexpr UINT WM_TRAY = WM_APP + 1;
 constexpr UINT kTrayId = 1;
 const wchar_t* const kTitle = L"Velmo-Bot 后台服务管理";
 
-std::unique_ptr<Form> mainForm;
+FormDesign MainDesign(const wchar_t* className);
+
+// The main window's form and its controls, each looked up once by its form name.
+struct MainWindow {
+    explicit MainWindow(const wchar_t* className) : form(MainDesign(className)) {}
+
+    Form form;
+    PictureButton& startButton = form.Require<PictureButton>(L"按钮启动");
+    PictureButton& stopButton = form.Require<PictureButton>(L"按钮停止");
+    PictureButton& cloudButton = form.Require<PictureButton>(L"按钮云管理");
+    PictureButton& miraiButton = form.Require<PictureButton>(L"按钮Mirai");
+    PictureButton& velmoButton = form.Require<PictureButton>(L"按钮Velmo");
+    PictureButton& settingsButton = form.Require<PictureButton>(L"按钮设置");
+    RichEditBox& logBox = form.Require<RichEditBox>(L"编辑框日志");
+};
+
+std::unique_ptr<MainWindow> mainWindow;
 PopupMenu menu;
 TrayIcon tray;
 UniqueIcon trayIcon;
@@ -79,11 +98,11 @@ void SetCopyItemsVisible(bool visible) {
 // at: the mouse pointer, or the icon's anchor when the menu was asked for from the keyboard.
 void ShowTrayMenu(POINT at) {
     SetCopyItemsVisible(false);
-    HWND hwnd = mainForm->Handle();
+    HWND hwnd = mainWindow->form.Handle();
     // The menu only closes on a click elsewhere when its owner is the foreground window.
     SetForegroundWindow(hwnd);
     menu.Popup(hwnd, at.x - 5, at.y - 5, TPM_RIGHTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON);
-    if (mainForm) PostMessageW(mainForm->Handle(), WM_NULL, 0, 0);
+    if (mainWindow) PostMessageW(mainWindow->form.Handle(), WM_NULL, 0, 0);
 }
 
 void ShowLogBoxMenu() {
@@ -91,11 +110,11 @@ void ShowLogBoxMenu() {
     menu.At(0).disabled = LogSelectionLength() == 0;
     POINT pt;
     GetCursorPos(&pt);
-    menu.Popup(mainForm->Handle(), pt.x + 3, pt.y + 3, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON);
+    menu.Popup(mainWindow->form.Handle(), pt.x + 3, pt.y + 3, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON);
 }
 
 void ShowMainWindow() {
-    HWND hwnd = mainForm->Handle();
+    HWND hwnd = mainWindow->form.Handle();
     ShowWindow(hwnd, IsIconic(hwnd) ? SW_RESTORE : SW_SHOW);
     SetForegroundWindow(hwnd);
 }
@@ -107,25 +126,25 @@ void RemoveTrayIcon() { tray.Remove(); }
 namespace {
 
 void OnCreated() {
-    Form& f = *mainForm;
+    Form& f = mainWindow->form;
     HWND hwnd = f.Handle();
     RECT r;
     GetWindowRect(hwnd, &r);
     SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, ScaleForDpi(512, f.Dpi()),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    HWND logBox = f[L"编辑框日志"].Handle();
-    if (logBox) {
-        ConfigureLogBox(logBox);
-        InstallLogBoxProc(logBox);
-        SetLogBox(logBox);
-        SetLogBoxRenewedHandler([](HWND, HWND newBox) {
-            if (mainForm) mainForm->Find(L"编辑框日志")->ReplaceHandle(newBox);
-        });
-        // The right button's release reaches the window as a notification.
-        SendMessageW(logBox, EM_SETEVENTMASK, 0, SendMessageW(logBox, EM_GETEVENTMASK, 0, 0) | ENM_MOUSEEVENTS);
-    }
+    // The form was created with every control: the log box exists.
+    HWND logBox = mainWindow->logBox.Handle();
+    ConfigureLogBox(logBox);
+    InstallLogBoxProc(logBox);
+    SetLogBox(logBox);
+    // The box renews itself at a trim; the control follows it to its new window.
+    SetLogBoxRenewedHandler([](HWND, HWND newBox) {
+        if (mainWindow) mainWindow->logBox.ReplaceHandle(newBox);
+    });
+    // The right button's release reaches the window as a notification.
+    SendMessageW(logBox, EM_SETEVENTMASK, 0, SendMessageW(logBox, EM_GETEVENTMASK, 0, 0) | ENM_MOUSEEVENTS);
     // The notification area shows small icons at the taskbar's scale, with one monitor the window's.
-    trayIcon.reset(LoadIconForDpi(IDI_APP, SM_CXSMICON, f.Dpi()));
+    trayIcon = LoadIconForDpi(IDI_APP, SM_CXSMICON, f.Dpi());
     tray.Add(hwnd, kTrayId, trayIcon.get(), kTitle, WM_TRAY);
     OpenSequences();
     StartStartupWorker();
@@ -154,7 +173,7 @@ bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
         return true;
     }
     if (msg == WM_DPICHANGED) {
-        UniqueIcon icon(LoadIconForDpi(IDI_APP, SM_CXSMICON, HIWORD(wp)));
+        UniqueIcon icon = LoadIconForDpi(IDI_APP, SM_CXSMICON, HIWORD(wp));
         tray.SetIcon(icon.get());
         trayIcon = std::move(icon);
         return false;  // the form lays itself out for the new DPI
@@ -182,8 +201,9 @@ bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
 }
 
 bool OnCloseRequest() {
-    if (!Exiting) ShowBalloon(mainForm->Caption(), L"如果要退出请右击托盘图标～", 1, 2000);
-    ShowWindow(mainForm->Handle(), SW_HIDE);
+    Form& f = mainWindow->form;
+    if (!Exiting) ShowBalloon(f.Caption(), L"如果要退出请右击托盘图标～", 1, 2000);
+    ShowWindow(f.Handle(), SW_HIDE);
     return Exiting != 0;
 }
 
@@ -212,9 +232,10 @@ const wchar_t* VersionText() { return VELMO_VERSION_WTEXT; }
 bool CreateMainWindow() {
     static std::wstring className;
     className = MainWindowClassName();
-    mainForm = std::make_unique<Form>(MainDesign(className.c_str()));
+    mainWindow = std::make_unique<MainWindow>(className.c_str());
     BuildMenu();
-    Form& f = *mainForm;
+    MainWindow& w = *mainWindow;
+    Form& f = w.form;
     f.onCreated = OnCreated;
     f.onCloseRequest = OnCloseRequest;
     f.onMessage = OnMessage;
@@ -224,38 +245,43 @@ bool CreateMainWindow() {
         tray.Remove();
         PostQuitMessage(0);
     };
-    f[L"按钮启动"].onClick = [] { RequestStart(); };
-    f[L"按钮停止"].onClick = [] { RequestStop(); };
-    f[L"按钮云管理"].onClick = [] { OpenCloudPage(); };
-    f[L"按钮Mirai"].onClick = [] { ToggleConsoleWindow(MiraiService); };
-    f[L"按钮Velmo"].onClick = [] { ToggleConsoleWindow(VelmoService); };
-    f[L"按钮设置"].onClick = [] { OpenSettings(MainWindowHandle()); };
+    w.startButton.onClick = [] { RequestStart(); };
+    w.stopButton.onClick = [] { RequestStop(); };
+    w.cloudButton.onClick = [] { OpenCloudPage(); };
+    w.miraiButton.onClick = [] { ToggleConsoleWindow(MiraiService); };
+    w.velmoButton.onClick = [] { ToggleConsoleWindow(VelmoService); };
+    w.settingsButton.onClick = [] { OpenSettings(MainWindowHandle()); };
     if (!f.Create(nullptr, true)) {
-        mainForm.reset();
+        mainWindow.reset();
         return false;
     }
     return true;
 }
 
-Form* MainForm() { return mainForm && mainForm->Handle() ? mainForm.get() : nullptr; }
+namespace {
+
+// The main window while its window exists.
+MainWindow* LiveMainWindow() { return mainWindow && mainWindow->form.Handle() ? mainWindow.get() : nullptr; }
+
+}  // namespace
+
+Form* MainForm() { return LiveMainWindow() ? &mainWindow->form : nullptr; }
 PopupMenu& MainMenu() { return menu; }
-HWND MainWindowHandle() { return mainForm ? mainForm->Handle() : nullptr; }
+HWND MainWindowHandle() { return mainWindow ? mainWindow->form.Handle() : nullptr; }
 
 void ApplyControlInputs(const ControlInputs& in) {
-    Form* f = MainForm();
-    if (!f) return;
-    Control& mirai = (*f)[L"按钮Mirai"];
-    Control& velmo = (*f)[L"按钮Velmo"];
-    ControlOutputs out = ComputeControlState(in, mirai.Tag(), velmo.Tag());
-    (*f)[L"按钮启动"].SetDisabled(out.startDisabled);
-    (*f)[L"按钮停止"].SetDisabled(out.stopDisabled);
-    (*f)[L"按钮云管理"].SetVisible(out.cloudVisible);
-    (*f)[L"按钮云管理"].SetDisabled(out.cloudDisabled);
-    mirai.SetDisabled(out.miraiDisabled);
-    velmo.SetDisabled(out.velmoDisabled);
-    mirai.SetCaption(out.miraiCaption);
-    velmo.SetCaption(out.velmoCaption);
-    (*f)[L"按钮设置"].SetDisabled(out.settingsDisabled);
+    MainWindow* w = LiveMainWindow();
+    if (!w) return;
+    ControlOutputs out = ComputeControlState(in, w->miraiButton.Tag(), w->velmoButton.Tag());
+    w->startButton.SetDisabled(out.startDisabled);
+    w->stopButton.SetDisabled(out.stopDisabled);
+    w->cloudButton.SetVisible(out.cloudVisible);
+    w->cloudButton.SetDisabled(out.cloudDisabled);
+    w->miraiButton.SetDisabled(out.miraiDisabled);
+    w->velmoButton.SetDisabled(out.velmoDisabled);
+    w->miraiButton.SetCaption(out.miraiCaption);
+    w->velmoButton.SetCaption(out.velmoCaption);
+    w->settingsButton.SetDisabled(out.settingsDisabled);
     MenuItemState* cloud = menu.Find(L"打开云管理");
     cloud->visible = out.cloudVisible;
     cloud->disabled = out.cloudDisabled;
@@ -269,16 +295,17 @@ void ApplyControlInputs(const ControlInputs& in) {
 }
 
 void LockMainControls() {
-    Form* f = MainForm();
-    if (!f) return;
-    for (const wchar_t* name : {L"按钮启动", L"按钮停止", L"按钮云管理", L"按钮Mirai", L"按钮Velmo", L"按钮设置"})
-        (*f)[name].SetDisabled(true);
+    MainWindow* w = LiveMainWindow();
+    if (!w) return;
+    for (PictureButton* b : {&w->startButton, &w->stopButton, &w->cloudButton, &w->miraiButton, &w->velmoButton,
+                             &w->settingsButton})
+        b->SetDisabled(true);
     for (const wchar_t* name : {L"打开云管理", L"显示 Mirai", L"显示 Velmo", L"退出后台管理"})
         menu.Find(name)->disabled = true;
 }
 
 void DisableMainConsoleButton(int serviceIndex) {
-    if (Form* f = MainForm()) (*f)[serviceIndex == VelmoService ? L"按钮Velmo" : L"按钮Mirai"].SetDisabled(true);
+    if (MainWindow* w = LiveMainWindow()) (serviceIndex == VelmoService ? w->velmoButton : w->miraiButton).SetDisabled(true);
 }
 
 bool ShowBalloon(const std::wstring& title, const std::wstring& text, int iconKind, UINT timeoutMs) {
@@ -287,7 +314,6 @@ bool ShowBalloon(const std::wstring& title, const std::wstring& text, int iconKi
     return shown;
 }
 
-const BalloonRecord& LastBalloon() { return tray.LastBalloon(); }
 HICON MainTrayIcon() { return trayIcon.get(); }
 
 bool IsWebAddress(const std::wstring& address) {

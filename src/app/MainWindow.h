@@ -6,14 +6,8 @@
 
 #include "app/ControlState.h"
 
-class Form;
-class PopupMenu;
-
 // Creates the main window (visible, centred) and its tray icon; runs the window-created steps.
 bool CreateMainWindow();
-// Null before the main window exists and after it has been destroyed. UI thread.
-Form* MainForm();
-PopupMenu& MainMenu();
 HWND MainWindowHandle();
 
 // Applied on the UI thread by the control hooks.
@@ -23,10 +17,6 @@ void DisableMainConsoleButton(int serviceIndex);
 
 // A balloon at the tray icon; any thread. Returns whether the notification area took it.
 bool ShowBalloon(const std::wstring& title, const std::wstring& text, int iconKind, UINT timeoutMs);
-struct BalloonRecord;
-const BalloonRecord& LastBalloon();
-// The picture the tray icon shows now, made for the window's DPI.
-HICON MainTrayIcon();
 // Opens the configured cloud management address in the default browser.
 void OpenCloudPage();
 // True when the address may be handed to the shell: an http:// or https:// address.

@@ -3,6 +3,7 @@
 #include "../../res/resource.h"
 #include "app/ApplySettings.h"
 #include "app/SettingsWindowIds.h"
+#include "app/SettingsWindowTestHooks.h"
 #include "config/AppConfig.h"
 #include "config/PathChecks.h"
 #include "config/SettingsBinding.h"
@@ -10,6 +11,8 @@
 #include "services/Services.h"
 #include "ui/DropTarget.h"
 #include "ui/Form.h"
+#include "ui/PictureButton.h"
+#include "ui/TextControls.h"
 
 namespace {
 
@@ -21,8 +24,6 @@ const wchar_t* const kToggle = L"选择框自动启动";
 
 // The labels are never addressed from outside; their ids only let the form colour them.
 enum : int { IdLabel1 = 2011, IdLabel2, IdLabel3 };
-
-Form* openForm = nullptr;
 
 FormDesign SettingsDesign() {
     auto label = [](const wchar_t* name, int id, int y, int width, const wchar_t* text) {
@@ -58,29 +59,49 @@ FormDesign SettingsDesign() {
     return f;
 }
 
+// The settings window's form and its controls, each looked up once by its form name.
+struct SettingsWindow {
+    SettingsWindow() : form(SettingsDesign()) {}
+
+    Form form;
+    EditBox& miraiBox = form.Require<EditBox>(kMirai);
+    EditBox& velmoBox = form.Require<EditBox>(kVelmo);
+    EditBox& webBox = form.Require<EditBox>(kWeb);
+    PictureButton& autoStartToggle = form.Require<PictureButton>(kToggle);
+    PictureButton& saveButton = form.Require<PictureButton>(L"按钮保存");
+    PictureButton& cancelButton = form.Require<PictureButton>(L"按钮取消");
+};
+
+SettingsWindow* openWindow = nullptr;
+
+// The toggle's caption from its tag and checked state: tag + "（开）" or tag + "（关）".
+void UpdateAutoStartCaption(PictureButton& toggle) {
+    toggle.SetCaption(toggle.Tag() + L"（" + (toggle.Checked() ? L"开" : L"关") + L"）");
+}
+
 // LoadConfig and SaveConfig go through the window's fields while it exists.
 class WindowFields final : public SettingsFields {
 public:
-    explicit WindowFields(Form& form) : form_(form) {}
+    explicit WindowFields(SettingsWindow& window) : w_(window) {}
 
     AppConfig ReadFields() override {
         AppConfig c;
-        c.MiraiPath = form_[kMirai].Text();
-        c.VelmoPath = form_[kVelmo].Text();
-        c.CloudUrl = form_[kWeb].Text();
-        c.AutoVelmo = form_[kToggle].Checked();
+        c.MiraiPath = w_.miraiBox.Text();
+        c.VelmoPath = w_.velmoBox.Text();
+        c.CloudUrl = w_.webBox.Text();
+        c.AutoVelmo = w_.autoStartToggle.Checked();
         return c;
     }
     void FillFields(const AppConfig& c) override {
-        form_[kMirai].SetText(c.MiraiPath);
-        form_[kVelmo].SetText(c.VelmoPath);
-        form_[kWeb].SetText(c.CloudUrl);
-        form_[kToggle].SetChecked(c.AutoVelmo);
-        UpdateAutoStartCaption();
+        w_.miraiBox.SetText(c.MiraiPath);
+        w_.velmoBox.SetText(c.VelmoPath);
+        w_.webBox.SetText(c.CloudUrl);
+        w_.autoStartToggle.SetChecked(c.AutoVelmo);
+        UpdateAutoStartCaption(w_.autoStartToggle);
     }
 
 private:
-    Form& form_;
+    SettingsWindow& w_;
 };
 
 // Every CR LF pair of the text as given goes; a lone CR or LF stays.
@@ -97,22 +118,20 @@ std::wstring RemoveLineBreaks(const std::wstring& text) {
     return out;
 }
 
-void SetBoxText(const wchar_t* box, const std::wstring& text) {
-    if (Form* f = SettingsForm()) (*f)[box].SetText(text);
-}
-
-void RegisterDrops(Form& form) {
+// The drop targets live from the window's creation to its destruction, within the window's
+// life: the handlers may hold its boxes.
+void RegisterDrops(SettingsWindow& w) {
     // A box whose registration fails simply takes no drops.
-    for (const wchar_t* box : {kMirai, kVelmo, kWeb}) {
-        DropHandler onText = [box](const std::wstring& text) { SetBoxText(box, RemoveLineBreaks(text)); };
+    for (EditBox* box : {&w.miraiBox, &w.velmoBox, &w.webBox}) {
+        DropHandler onText = [box](const std::wstring& text) { box->SetText(RemoveLineBreaks(text)); };
         DropHandler onFiles;
-        if (box != kWeb) onFiles = [box](const std::wstring& files) { SetBoxText(box, files); };
-        RegisterDropTarget(form[box].Handle(), std::move(onText), std::move(onFiles));
+        if (box != &w.webBox) onFiles = [box](const std::wstring& files) { box->SetText(files); };
+        RegisterDropTarget(box->Handle(), std::move(onText), std::move(onFiles));
     }
 }
 
-void RevokeDrops(Form& form) {
-    for (const wchar_t* box : {kMirai, kVelmo, kWeb}) RevokeDropTarget(form[box].Handle());
+void RevokeDrops(SettingsWindow& w) {
+    for (EditBox* box : {&w.miraiBox, &w.velmoBox, &w.webBox}) RevokeDropTarget(box->Handle());
 }
 
 // Every refusal of the window: a "保存失败" box owned by the window, which stays open.
@@ -120,18 +139,47 @@ void ShowSaveFailure(Form& form, const wchar_t* text) {
     MessageBoxW(form.Handle(), text, L"保存失败", MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
 }
 
+// Removes line breaks, trims and checks the Mirai path, the Velmo path and the address, in that
+// order, each also for characters the INI file cannot hold; the first failure is shown in a
+// message box owned by the window and gives false.
+bool ValidateSettings(SettingsWindow& w) {
+    // After the message the user goes on in the field that failed.
+    auto fail = [&w](EditBox& field, const wchar_t* text) {
+        ShowSaveFailure(w.form, text);
+        SetFocus(field.Handle());
+        return false;
+    };
+    // Each field loses its line breaks and is trimmed in place, then read back and checked.
+    auto trimmed = [](EditBox& box) {
+        box.SetText(TrimBlanks(WithoutLineBreaks(box.Text())));
+        return box.Text();
+    };
+    // A character the file cannot hold would come back as "?": refused, with its field focused.
+    auto unstorable = [&fail](EditBox& box) {
+        return !IniCanStore(box.Text()) && !fail(box, L"设置中含有无法保存的字符（只能保存 GBK 字符）");
+    };
+    if (!FileExists(trimmed(w.miraiBox))) return fail(w.miraiBox, L"不存在 Mirai mcl 运行文件");
+    if (unstorable(w.miraiBox)) return false;
+    if (!FileExists(trimmed(w.velmoBox))) return fail(w.velmoBox, L"不存在 Velmo 运行文件");
+    if (unstorable(w.velmoBox)) return false;
+    // The address is optional: empty (or blanks only, trimmed away) is stored as no address.
+    std::wstring web = trimmed(w.webBox);
+    if (!web.empty() && LowerCase(web.substr(0, 4)) != L"http") return fail(w.webBox, L"云管理地址必须是格式正确的网址");
+    if (unstorable(w.webBox)) return false;
+    return true;
+}
+
 void Save() {
-    if (!ValidateSettings()) return;
-    Form* f = SettingsForm();
-    if (!f) return;
+    SettingsWindow* w = openWindow;
+    if (!w || !ValidateSettings(*w)) return;
     if (SaveConfig())
-        f->Close();
+        w->form.Close();
     else
-        ShowSaveFailure(*f, L"无法写入配置文件 VelmoBotRun.ini");
+        ShowSaveFailure(w->form, L"无法写入配置文件 VelmoBotRun.ini");
 }
 
 void Cancel() {
-    if (Form* f = SettingsForm()) f->Close();
+    if (openWindow) openWindow->form.Close();
 }
 
 bool OnMessage(UINT msg, WPARAM wp, LPARAM, LRESULT* result) {
@@ -147,68 +195,30 @@ bool OnMessage(UINT msg, WPARAM wp, LPARAM, LRESULT* result) {
 
 }  // namespace
 
-Form* SettingsForm() { return openForm; }
-
-void UpdateAutoStartCaption() {
-    Form* f = SettingsForm();
-    if (!f) return;
-    Control& toggle = (*f)[kToggle];
-    toggle.SetCaption(toggle.Tag() + L"（" + (toggle.Checked() ? L"开" : L"关") + L"）");
-}
-
-bool ValidateSettings() {
-    Form* f = SettingsForm();
-    if (!f) return false;
-    // After the message the user goes on in the field that failed.
-    auto fail = [f](const wchar_t* field, const wchar_t* text) {
-        ShowSaveFailure(*f, text);
-        SetFocus((*f)[field].Handle());
-        return false;
-    };
-    // Each field loses its line breaks and is trimmed in place, then read back and checked.
-    auto trimmed = [f](const wchar_t* name) {
-        Control& box = (*f)[name];
-        box.SetText(TrimBlanks(WithoutLineBreaks(box.Text())));
-        return box.Text();
-    };
-    // A character the file cannot hold would come back as "?": refused, with its field focused.
-    auto unstorable = [f, &fail](const wchar_t* name) {
-        return !IniCanStore((*f)[name].Text()) &&
-               !fail(name, L"设置中含有无法保存的字符（只能保存 GBK 字符）");
-    };
-    if (!FileExists(trimmed(kMirai))) return fail(kMirai, L"不存在 Mirai mcl 运行文件");
-    if (unstorable(kMirai)) return false;
-    if (!FileExists(trimmed(kVelmo))) return fail(kVelmo, L"不存在 Velmo 运行文件");
-    if (unstorable(kVelmo)) return false;
-    // The address is optional: empty (or blanks only, trimmed away) is stored as no address.
-    std::wstring web = trimmed(kWeb);
-    if (!web.empty() && LowerCase(web.substr(0, 4)) != L"http") return fail(kWeb, L"云管理地址必须是格式正确的网址");
-    if (unstorable(kWeb)) return false;
-    return true;
-}
+Form* SettingsForm() { return openWindow ? &openWindow->form : nullptr; }
 
 void OpenSettings(HWND owner) {
     if (IsServiceAlive(Slot(MiraiService)) || IsServiceAlive(Slot(VelmoService))) return;
     if (SettingsForm()) return;  // already open further up this thread's stack
 
-    Form form(SettingsDesign());
-    WindowFields fields(form);
-    form[kToggle].onClick = [] { UpdateAutoStartCaption(); };
-    form[L"按钮保存"].onClick = [] { Save(); };
-    form[L"按钮取消"].onClick = [] { Cancel(); };
-    form.onMessage = OnMessage;
-    form.onCreated = [&form, &fields] {
-        openForm = &form;
+    SettingsWindow w;
+    WindowFields fields(w);
+    w.autoStartToggle.onClick = [&w] { UpdateAutoStartCaption(w.autoStartToggle); };
+    w.saveButton.onClick = [] { Save(); };
+    w.cancelButton.onClick = [] { Cancel(); };
+    w.form.onMessage = OnMessage;
+    w.form.onCreated = [&w, &fields] {
+        openWindow = &w;
         SetOpenSettingsFields(&fields);
-        RegisterDrops(form);
+        RegisterDrops(w);
         SetIniPath();
         LoadConfig();
     };
-    form.onDestroy = [&form] {
-        RevokeDrops(form);
+    w.form.onDestroy = [&w] {
+        RevokeDrops(w);
         SetOpenSettingsFields(nullptr);
-        openForm = nullptr;
+        openWindow = nullptr;
     };
-    form.RunModal(owner);
+    w.form.RunModal(owner);
     ApplySettings();
 }

@@ -52,9 +52,16 @@ struct FindHandleTraits {
     static HANDLE invalid() { return INVALID_HANDLE_VALUE; }
     static void close(HANDLE h) { ::FindClose(h); }
 };
+// One owner per GDI object kind, so a brush, a font or a bitmap goes where its kind is asked
+// for without a cast.
+template <typename T>
 struct GdiObjectTraits {
-    static HGDIOBJ invalid() { return nullptr; }
-    static void close(HGDIOBJ h) { ::DeleteObject(h); }
+    static T invalid() { return nullptr; }
+    static void close(T h) { ::DeleteObject(h); }
+};
+struct MemoryDcTraits {
+    static HDC invalid() { return nullptr; }
+    static void close(HDC h) { ::DeleteDC(h); }
 };
 struct IconTraits {
     static HICON invalid() { return nullptr; }
@@ -76,7 +83,10 @@ struct LocalMemTraits {
 using UniqueHandle = UniqueAny<HANDLE, KernelHandleTraits>;     // processes, threads, timers
 using UniqueFile = UniqueAny<HANDLE, FileHandleTraits>;         // CreateFile results
 using UniqueFind = UniqueAny<HANDLE, FindHandleTraits>;         // FindFirstFile searches
-using UniqueGdiObject = UniqueAny<HGDIOBJ, GdiObjectTraits>;    // fonts, brushes, bitmaps
+using UniqueBrush = UniqueAny<HBRUSH, GdiObjectTraits<HBRUSH>>;
+using UniqueFont = UniqueAny<HFONT, GdiObjectTraits<HFONT>>;
+using UniqueBitmap = UniqueAny<HBITMAP, GdiObjectTraits<HBITMAP>>;
+using UniqueMemoryDc = UniqueAny<HDC, MemoryDcTraits>;  // CreateCompatibleDC results
 using UniqueIcon = UniqueAny<HICON, IconTraits>;
 using UniqueMenu = UniqueAny<HMENU, MenuTraits>;
 using UniqueWindow = UniqueAny<HWND, WindowTraits>;  // windows of this thread

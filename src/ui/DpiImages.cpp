@@ -52,26 +52,26 @@ int PictureArtFor(int basePixels, UINT dpi, int* artPixels) {
     return index;
 }
 
-HBITMAP LoadPictureForDpi(int pictureId, int basePixels, UINT dpi) {
+UniqueBitmap LoadPictureForDpi(int pictureId, int basePixels, UINT dpi) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     int index = PictureArtFor(basePixels, dpi, nullptr);
-    UniqueGdiObject art(LoadImageW(instance, MAKEINTRESOURCEW(pictureId + index * kPictureArtIdStep), IMAGE_BITMAP,
-                                   0, 0, LR_CREATEDIBSECTION));
+    UniqueBitmap art(static_cast<HBITMAP>(LoadImageW(instance, MAKEINTRESOURCEW(pictureId + index * kPictureArtIdStep),
+                                                     IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
     DIBSECTION dib{};
     if (!art || GetObjectW(art.get(), sizeof dib, &dib) != sizeof dib || dib.dsBm.bmBitsPixel != 32 ||
         !dib.dsBm.bmBits)
-        return nullptr;
+        return UniqueBitmap();
     const int sw = dib.dsBm.bmWidth, sh = dib.dsBm.bmHeight;
     Premultiply(static_cast<BYTE*>(dib.dsBm.bmBits), LONG(sw) * sh);
     const int size = ScaleForDpi(basePixels, dpi);
-    if (sw == size && sh == size) return static_cast<HBITMAP>(art.release());
+    if (sw == size && sh == size) return art;
 
     // Rows keep the art's order (bottom-up), so the resampling needs no flip.
     BITMAPINFO info{};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), size, size, 1, 32, BI_RGB};
     void* bits = nullptr;
-    HBITMAP scaled = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!scaled) return nullptr;
+    UniqueBitmap scaled(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!scaled) return scaled;
     Resample(static_cast<const BYTE*>(dib.dsBm.bmBits), sw, sh, static_cast<BYTE*>(bits), size, size);
     return scaled;
 }
@@ -88,7 +88,7 @@ int IconSizeForDpi(int metric, UINT dpi) {
     return ScaleForDpi(metric == SM_CXICON || metric == SM_CYICON ? 32 : 16, dpi);
 }
 
-HICON LoadIconForDpi(int iconId, int metric, UINT dpi) {
+UniqueIcon LoadIconForDpi(int iconId, int metric, UINT dpi) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     int size = IconSizeForDpi(metric, dpi);
     // Scales a larger image down where LoadImage would stretch the nearest smaller one up. Looked
@@ -97,6 +97,7 @@ HICON LoadIconForDpi(int iconId, int metric, UINT dpi) {
     static auto scaleDown = reinterpret_cast<ScaleDownFn>(
         reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"comctl32.dll"), "LoadIconWithScaleDown")));
     HICON icon = nullptr;
-    if (scaleDown && SUCCEEDED(scaleDown(instance, MAKEINTRESOURCEW(iconId), size, size, &icon)) && icon) return icon;
-    return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(iconId), IMAGE_ICON, size, size, 0));
+    if (scaleDown && SUCCEEDED(scaleDown(instance, MAKEINTRESOURCEW(iconId), size, size, &icon)) && icon)
+        return UniqueIcon(icon);
+    return UniqueIcon(static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(iconId), IMAGE_ICON, size, size, 0)));
 }

@@ -14,10 +14,10 @@ constexpr int kPictureArtIdStep = 1000;
 int PictureArtFor(int basePixels, UINT dpi, int* artPixels);
 
 // The picture resource pictureId for the DPI: ScaleForDpi(basePixels, dpi) pixels square,
-// 32 bits with premultiplied alpha for AlphaBlend. Null when the resource is missing.
-HBITMAP LoadPictureForDpi(int pictureId, int basePixels, UINT dpi);
+// 32 bits with premultiplied alpha for AlphaBlend. Empty when the resource is missing.
+UniqueBitmap LoadPictureForDpi(int pictureId, int basePixels, UINT dpi);
 
 // The icon size a system metric (SM_CXICON, SM_CXSMICON) has at the DPI.
 int IconSizeForDpi(int metric, UINT dpi);
 // The icon resource iconId at that size, scaled down from a larger image when it has no exact one.
-HICON LoadIconForDpi(int iconId, int metric, UINT dpi);
+UniqueIcon LoadIconForDpi(int iconId, int metric, UINT dpi);

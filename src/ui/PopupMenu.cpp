@@ -24,9 +24,7 @@ int PopupMenu::Popup(HWND owner, int x, int y, UINT flags) {
             AppendMenuW(menu.get(), MF_STRING | (item.disabled ? MF_GRAYED : 0), i + 1, item.caption.c_str());
         }
     }
-    open_ = menu.get();
     int chosen = (int)TrackPopupMenuEx(menu.get(), flags | TPM_RETURNCMD | TPM_NONOTIFY, x, y, owner, nullptr);
-    open_ = nullptr;
     if (chosen <= 0) return -1;
     size_t index = (size_t)chosen - 1;
     // The handler runs after the menu has closed, so it may show windows or end the program.

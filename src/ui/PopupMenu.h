@@ -26,10 +26,7 @@ public:
     // Shows the menu at x, y (screen) with TrackPopupMenu flags; runs the chosen item's handler.
     // Returns the chosen item's index, or -1.
     int Popup(HWND owner, int x, int y, UINT flags);
-    // While a popup is open: its menu handle (for tests that look at what is shown).
-    HMENU OpenMenu() const { return open_; }
 
 private:
     std::vector<MenuItemState> items_;
-    HMENU open_ = nullptr;
 };

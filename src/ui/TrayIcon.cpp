@@ -1,5 +1,7 @@
 #include "ui/TrayIcon.h"
 
+#include "ui/TrayIconTestHooks.h"
+
 #include <cwchar>
 
 namespace {
@@ -9,13 +11,14 @@ void CopyCut(wchar_t* dest, size_t capacity, const std::wstring& text) {
     dest[capacity - 1] = L'\0';
 }
 
-TrayIcon::ShellCall& Shell() {
-    static TrayIcon::ShellCall call = Shell_NotifyIconW;
+// Every call to the shell goes through this, so tests can put a shell of their own in front.
+TrayShellCall& Shell() {
+    static TrayShellCall call = Shell_NotifyIconW;
     return call;
 }
 }  // namespace
 
-void TrayIcon::SetShellCallForTests(ShellCall call) { Shell() = call ? std::move(call) : Shell_NotifyIconW; }
+void SetTrayShellCallForTests(TrayShellCall call) { Shell() = call ? std::move(call) : Shell_NotifyIconW; }
 
 UINT TrayIcon::TaskbarCreatedMessage() {
     static UINT message = RegisterWindowMessageW(L"TaskbarCreated");
@@ -113,7 +116,6 @@ bool TrayIcon::ShowBalloon(const std::wstring& title, const std::wstring& text, 
     data.dwInfoFlags = (DWORD)iconKind;
     data.uTimeout = timeoutMs;
     bool shown = Shell()(NIM_MODIFY, &data) != FALSE;
-    if (shown) last_ = BalloonRecord{data.szInfoTitle, data.szInfo, iconKind, timeoutMs};
     // Later updates carry the usual flags again.
     data = UsualData();
     Shell()(NIM_MODIFY, &data);

@@ -6,14 +6,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <functional>
 #include <string>
-
-struct BalloonRecord {
-    std::wstring title, text;
-    int iconKind = 0;
-    UINT timeoutMs = 0;
-};
 
 class TrayIcon {
 public:
@@ -28,21 +21,13 @@ public:
     bool Remove();
     // A new picture for the icon (after a DPI change); the caller keeps owning both.
     bool SetIcon(HICON icon);
-    bool Added() const { return added_; }
     // Whether the shell took the version-4 behaviour: the menu then comes with WM_CONTEXTMENU.
     bool Version4() const { return version4_; }
     // iconKind 0 none, 1 information, 2 warning, 3 error; other values count as 1.
     bool ShowBalloon(const std::wstring& title, const std::wstring& text, int iconKind, UINT timeoutMs);
 
-    // The last balloon the notification area accepted, as it was handed over.
-    const BalloonRecord& LastBalloon() const { return last_; }
-
     // The registered message the shell broadcasts when the taskbar is re-created.
     static UINT TaskbarCreatedMessage();
-
-    // Every call to the shell goes through this; tests put a refusing shell in front of it.
-    using ShellCall = std::function<BOOL(DWORD, NOTIFYICONDATAW*)>;
-    static void SetShellCallForTests(ShellCall call);
 
 private:
     NOTIFYICONDATAW BaseData() const;
@@ -59,5 +44,4 @@ private:
     bool added_ = false;
     bool version4_ = false;
     bool retrying_ = false;
-    BalloonRecord last_;
 };

@@ -16,8 +16,8 @@ LRESULT CALLBACK CourierProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 }  // namespace
 
-void InitUiThread() {
-    if (courier.load()) return;
+bool InitUiThread() {
+    if (courier.load()) return true;
     static const wchar_t* kClass = L"VelmoUiCourier";
     WNDCLASSW wc{};
     wc.lpfnWndProc = CourierProc;
@@ -26,6 +26,7 @@ void InitUiThread() {
     RegisterClassW(&wc);
     uiThreadId = GetCurrentThreadId();
     courier = CreateWindowExW(0, kClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    return courier.load() != nullptr;
 }
 
 void ShutdownUiThread() {

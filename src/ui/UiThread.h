@@ -4,8 +4,9 @@
 #include <windows.h>
 #include <functional>
 
-// Creates the hidden courier window on the calling thread, which becomes the UI thread.
-void InitUiThread();
+// Creates the hidden courier window on the calling thread, which becomes the UI thread; false
+// when the system refused the window.
+bool InitUiThread();
 // Destroys the courier; later hand-overs do nothing and return false.
 void ShutdownUiThread();
 bool IsUiThread();

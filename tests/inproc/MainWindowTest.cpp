@@ -12,8 +12,10 @@
 #include "app/ExitPath.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowIds.h"
+#include "app/MainWindowTestHooks.h"
 #include "base/Text.h"
 #include "config/AppConfig.h"
+#include "inproc/FormControls.h"
 #include "log/Log.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTimings.h"
@@ -24,8 +26,12 @@
 #include "support/WindowWalk.h"
 #include "ui/Dpi.h"
 #include "ui/Form.h"
+#include "ui/PictureButton.h"
 #include "ui/PopupMenu.h"
 #include "ui/TrayIcon.h"
+#include "ui/TrayIconTestHooks.h"
+
+using uitest::NamedControl;
 
 namespace {
 
@@ -125,6 +131,30 @@ bool TrayIconPresent(HWND owner) {
     wcscpy(data.szTip, L"Velmo-Bot 后台服务管理");
     return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
+
+// The balloons the notification area accepted, as they were handed over, recorded in front of
+// the real shell while the recorder lives.
+struct Balloon {
+    std::wstring title, text;
+    int iconKind = 0;
+    UINT timeoutMs = 0;
+};
+class BalloonRecorder {
+public:
+    BalloonRecorder() {
+        SetTrayShellCallForTests([this](DWORD message, NOTIFYICONDATAW* data) {
+            BOOL result = Shell_NotifyIconW(message, data);
+            if (result && message == NIM_MODIFY && (data->uFlags & NIF_INFO))
+                last_ = Balloon{data->szInfoTitle, data->szInfo, (int)data->dwInfoFlags, data->uTimeout};
+            return result;
+        });
+    }
+    ~BalloonRecorder() { SetTrayShellCallForTests(nullptr); }
+    const Balloon& Last() const { return last_; }
+
+private:
+    Balloon last_;
+};
 
 // The shell draws balloons in a tooltip window of its own process; its text cannot be read from
 // here, so the test looks for the window and for what was handed to the shell.
@@ -256,8 +286,8 @@ TEST_F(MainWindowTest, LaysOutTheFormCentredWithItsControls) {
         EXPECT_EQ(cr.bottom - cr.top, MulDiv(c.h, dpi, 96)) << c.id;
         if (c.caption) EXPECT_EQ(WindowText(Item(c.id)), c.caption);
     }
-    EXPECT_EQ((*MainForm())[L"按钮Mirai"].Tag(), L" Mirai");
-    EXPECT_EQ((*MainForm())[L"按钮Velmo"].Tag(), L" Velmo");
+    EXPECT_EQ(NamedControl(MainForm(), L"按钮Mirai").Tag(), L" Mirai");
+    EXPECT_EQ(NamedControl(MainForm(), L"按钮Velmo").Tag(), L" Velmo");
 }
 
 TEST_F(MainWindowTest, FirstPassWithoutSettingsLeavesOnlySettingsAndExit) {
@@ -325,7 +355,7 @@ TEST_F(MainWindowTest, TheLogBoxRenewedByATrimKeepsItsPlaceFocusAndMenu) {
     ASSERT_NE(WindowText(box).find(L"line 11"), std::wstring::npos);
     ASSERT_EQ(WindowText(box).find(L"欢迎使用"), std::wstring::npos) << "trimmed";
     EXPECT_EQ(Item(IdLogBox), box);
-    EXPECT_EQ((*MainForm())[L"编辑框日志"].Handle(), box);
+    EXPECT_EQ(NamedControl(MainForm(), L"编辑框日志").Handle(), box);
     EXPECT_EQ(FocusIn(hwnd), box);
     EXPECT_EQ(GetWindow(box, GW_HWNDPREV), settings) << "last in the tab order, as designed";
     EXPECT_EQ(GetWindow(box, GW_HWNDNEXT), nullptr);
@@ -356,13 +386,14 @@ TEST_F(MainWindowTest, TrayIconIsAddedAndAddedAgainWhenTheTaskbarIsRecreated) {
 }
 
 TEST_F(MainWindowTest, CloseHidesWithABalloonAndDoubleClickShowsAgain) {
+    BalloonRecorder balloons;
     SendMessageW(hwnd, WM_CLOSE, 0, 0);
     EXPECT_TRUE(IsWindow(hwnd));
     EXPECT_FALSE(IsWindowVisible(hwnd));
-    EXPECT_EQ(LastBalloon().text, L"如果要退出请右击托盘图标～");
-    EXPECT_EQ(LastBalloon().title, L"Velmo-Bot 后台服务管理");
-    EXPECT_EQ(LastBalloon().iconKind, 1);
-    EXPECT_EQ(LastBalloon().timeoutMs, 2000u);
+    EXPECT_EQ(balloons.Last().text, L"如果要退出请右击托盘图标～");
+    EXPECT_EQ(balloons.Last().title, L"Velmo-Bot 后台服务管理");
+    EXPECT_EQ(balloons.Last().iconKind, 1);
+    EXPECT_EQ(balloons.Last().timeoutMs, 2000u);
     EXPECT_TRUE(WaitUntil(ShellShowsABalloon, 3000));
     Tray(hwnd, WM_LBUTTONDBLCLK);
     EXPECT_TRUE(IsWindowVisible(hwnd));
@@ -411,19 +442,20 @@ TEST_F(MainWindowTest, ExitFromTheTrayMenuEndsTheWindowAndRemovesTheIcon) {
 }
 
 TEST(BalloonTest, IconKindIsClampedAndLongTextsAreCut) {
+    BalloonRecorder balloons;
     TempDir dir(L"balloon");
     SetRunDirectoryForTests(dir.Path());
     ResetServiceState();
     ASSERT_TRUE(CreateMainWindow());
     HWND hwnd = MainWindowHandle();
     EXPECT_TRUE(ShowBalloon(L"t", L"kind 7 counts as information", 7, 1000));
-    EXPECT_EQ(LastBalloon().iconKind, 1);
+    EXPECT_EQ(balloons.Last().iconKind, 1);
     EXPECT_TRUE(ShowBalloon(L"t", L"warning", 2, 1000));
-    EXPECT_EQ(LastBalloon().iconKind, 2);
+    EXPECT_EQ(balloons.Last().iconKind, 2);
     EXPECT_TRUE(ShowBalloon(std::wstring(200, L'T'), std::wstring(600, L'x'), -1, 1000));
-    EXPECT_EQ(LastBalloon().iconKind, 1);
-    EXPECT_EQ(LastBalloon().title, std::wstring(63, L'T'));
-    EXPECT_EQ(LastBalloon().text, std::wstring(255, L'x'));
+    EXPECT_EQ(balloons.Last().iconKind, 1);
+    EXPECT_EQ(balloons.Last().title, std::wstring(63, L'T'));
+    EXPECT_EQ(balloons.Last().text, std::wstring(255, L'x'));
     ExitProgram();
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_FALSE(ShowBalloon(L"t", L"after the icon is gone", 1, 1000));
@@ -442,7 +474,7 @@ TEST(TrayRetry, AnAddTheShellRefusesIsRetriedAndTheVersionIsSetOnceAfterEachAdd)
     };
     std::vector<Call> calls;
     int refusals = 2;
-    TrayIcon::SetShellCallForTests([&](DWORD message, NOTIFYICONDATAW* data) {
+    SetTrayShellCallForTests([&](DWORD message, NOTIFYICONDATAW* data) {
         BOOL result = message == NIM_ADD && refusals > 0 ? (--refusals, FALSE) : Shell_NotifyIconW(message, data);
         calls.push_back({message, result, message == NIM_SETVERSION ? data->uVersion : 0u, GetTickCount64()});
         return result;
@@ -466,7 +498,7 @@ TEST(TrayRetry, AnAddTheShellRefusesIsRetriedAndTheVersionIsSetOnceAfterEachAdd)
     ExitProgram();
     MSG msg;
     PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
-    TrayIcon::SetShellCallForTests(nullptr);
+    SetTrayShellCallForTests(nullptr);
     SetRunDirectoryForTests(L"");
 
     // Each refused add is followed by a modify that finds no icon either.
@@ -565,7 +597,8 @@ TEST_F(MainWindowTest, TabReachesTheLogBoxWhereCtrlAAndCtrlCCopyEverything) {
 }
 
 TEST_F(MainWindowTest, TrayWindowIconsAndPicturesFollowTheWindowsDpi) {
-    Form& form = *MainForm();
+    Form* form = MainForm();
+    ASSERT_NE(form, nullptr);
     struct Case {
         UINT dpi;
         int smallIcon, bigIcon;
@@ -575,11 +608,11 @@ TEST_F(MainWindowTest, TrayWindowIconsAndPicturesFollowTheWindowsDpi) {
         GetWindowRect(hwnd, &r);
         RECT suggested{r.left, r.top, r.left + ScaleForDpi(390, c.dpi), r.top + ScaleForDpi(512, c.dpi)};
         SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(c.dpi, c.dpi), reinterpret_cast<LPARAM>(&suggested));
-        EXPECT_EQ(form.Dpi(), c.dpi);
+        EXPECT_EQ(form->Dpi(), c.dpi);
         EXPECT_EQ(IconSize(MainTrayIcon()).cx, c.smallIcon) << c.dpi;
         EXPECT_EQ(IconSize(reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_SMALL, 0))).cx, c.smallIcon) << c.dpi;
         EXPECT_EQ(IconSize(reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0))).cx, c.bigIcon) << c.dpi;
-        EXPECT_EQ(BitmapSize(form[L"按钮启动"].Picture()).cx, ScaleForDpi(26, c.dpi)) << c.dpi;
-        EXPECT_EQ(BitmapSize(form[L"按钮Velmo"].Picture()).cy, ScaleForDpi(26, c.dpi)) << c.dpi;
+        EXPECT_EQ(BitmapSize(NamedControl<PictureButton>(form, L"按钮启动").Picture()).cx, ScaleForDpi(26, c.dpi)) << c.dpi;
+        EXPECT_EQ(BitmapSize(NamedControl<PictureButton>(form, L"按钮Velmo").Picture()).cy, ScaleForDpi(26, c.dpi)) << c.dpi;
     }
 }

@@ -83,15 +83,16 @@ TEST(Resources, ButtonArtForADpiIsTheSmallestNotSmallerThanThePictureOnScreen) {
         EXPECT_EQ(PictureArtFor(26, c.dpi, &artPixels), c.art) << c.dpi;
         EXPECT_EQ(artPixels, c.artPixels) << c.dpi;
         for (int id : {IDB_START, IDB_STOP, IDB_CLOUD, IDB_CONSOLE, IDB_SETTINGS}) {
-            UniqueGdiObject picture(LoadPictureForDpi(id, 26, c.dpi));
-            SIZE s = BitmapSize(static_cast<HBITMAP>(picture.get()));
+            UniqueBitmap picture = LoadPictureForDpi(id, 26, c.dpi);
+            SIZE s = BitmapSize(picture.get());
             EXPECT_EQ(s.cx, c.onScreen) << id << " at " << c.dpi;
             EXPECT_EQ(s.cy, c.onScreen) << id << " at " << c.dpi;
             // Scaled or not, the picture covers the same share of its square as its art does.
-            UniqueGdiObject art(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id + c.art * kPictureArtIdStep),
-                                           IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-            ASSERT_EQ(BitmapSize(static_cast<HBITMAP>(art.get())).cx, c.artPixels) << id;
-            EXPECT_NEAR(Coverage(static_cast<HBITMAP>(picture.get())), Coverage(static_cast<HBITMAP>(art.get())), 0.02)
+            UniqueBitmap art(static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr),
+                                                             MAKEINTRESOURCEW(id + c.art * kPictureArtIdStep),
+                                                             IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+            ASSERT_EQ(BitmapSize(art.get()).cx, c.artPixels) << id;
+            EXPECT_NEAR(Coverage(picture.get()), Coverage(art.get()), 0.02)
                 << id << " at " << c.dpi;
         }
     }

@@ -16,9 +16,11 @@
 #include "app/MainWindowIds.h"
 #include "app/SettingsWindow.h"
 #include "app/SettingsWindowIds.h"
+#include "app/SettingsWindowTestHooks.h"
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
 #include "config/AppConfig.h"
+#include "inproc/FormControls.h"
 #include "inproc/TestDataObject.h"
 #include "inproc/UiScript.h"
 #include "log/Log.h"
@@ -28,8 +30,11 @@
 #include "support/TempDir.h"
 #include "ui/DropTarget.h"
 #include "ui/Form.h"
+#include "ui/PictureButton.h"
+#include "ui/TextControls.h"
 
 using uitest::FindMessageBoxes;
+using uitest::NamedControl;
 using uitest::StaticTexts;
 using uitest::TestDataObject;
 using uitest::UiScript;
@@ -56,7 +61,10 @@ std::string IniBytes(const std::wstring& mirai, const std::wstring& velmo, const
 }
 
 Form& Window() { return *SettingsForm(); }
-Control& Box(const wchar_t* name) { return Window()[name]; }
+template <class T = Control>
+T& Box(const wchar_t* name) {
+    return NamedControl<T>(SettingsForm(), name);
+}
 
 // ---- steps ----
 
@@ -74,7 +82,7 @@ Step Do(std::function<void()> action) {
     };
 }
 Step SetBox(const wchar_t* name, std::wstring text) {
-    return Do([name, text] { Box(name).SetText(text); });
+    return Do([name, text] { Box<EditBox>(name).SetText(text); });
 }
 // As a user's click arrives: the button takes the focus and notifies the form.
 Step Click(const wchar_t* name) {
@@ -129,14 +137,14 @@ Step NoMessageBox() {
 }
 Step ExpectBoxes(std::wstring mirai, std::wstring velmo, std::wstring web) {
     return Do([=] {
-        EXPECT_EQ(Box(kMirai).Text(), mirai);
-        EXPECT_EQ(Box(kVelmo).Text(), velmo);
-        EXPECT_EQ(Box(kWeb).Text(), web);
+        EXPECT_EQ(Box<EditBox>(kMirai).Text(), mirai);
+        EXPECT_EQ(Box<EditBox>(kVelmo).Text(), velmo);
+        EXPECT_EQ(Box<EditBox>(kWeb).Text(), web);
     });
 }
 Step ExpectToggle(bool checked) {
     return Do([checked] {
-        EXPECT_EQ(Box(kToggle).Checked(), checked);
+        EXPECT_EQ(Box<PictureButton>(kToggle).Checked(), checked);
         EXPECT_EQ(Box(kToggle).Caption(), checked ? kOn : kOff);
     });
 }
@@ -226,7 +234,7 @@ public:
 private:
     int w_, h_;
     HDC dc_ = nullptr;
-    UniqueGdiObject bmp_;
+    UniqueBitmap bmp_;
     HGDIOBJ old_ = nullptr;
 };
 
@@ -332,12 +340,12 @@ TEST_F(SettingsWindowTest, WindowControlsAndColoursAsDesigned) {
                 EXPECT_EQ(lf.lfWeight, FW_NORMAL);
                 EXPECT_EQ(lf.lfCharSet, GB2312_CHARSET);
             }
-            for (auto [name, id] : ids) EXPECT_EQ(GetDlgCtrlID(f[name].Handle()), id);
-            EXPECT_EQ(f[kToggle].Tag(), L"启动时自动启动 Velmo ");
-            EXPECT_FALSE(f[kToggle].Checked());
+            for (auto [name, id] : ids) EXPECT_EQ(GetDlgCtrlID(Box(name).Handle()), id);
+            EXPECT_EQ(Box(kToggle).Tag(), L"启动时自动启动 Velmo ");
+            EXPECT_FALSE(Box<PictureButton>(kToggle).Checked());
 
             // What the window shows: labels on the form's colour, edit boxes in their own.
-            f[kVelmo].SetText(L"velmo\\velmo.exe");
+            Box<EditBox>(kVelmo).SetText(L"velmo\\velmo.exe");
             // Tests run side by side; a window of another one must not cover the pixels read.
             SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
             std::unique_ptr<Canvas> shot = CaptureClient(hwnd);
@@ -385,7 +393,7 @@ TEST_F(SettingsWindowTest, ButtonsDrawTheirColourStatesAndTheCheckedTogglePresse
             Form& f = Window();
             for (const Look& l : looks) {
                 SCOPED_TRACE(testing::PrintToString(std::wstring(l.name)) + " state " + std::to_string(l.state));
-                Control& c = f[l.name];
+                Control& c = Box(l.name);
                 if (l.state == Hover) SendMessageW(c.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
                 std::unique_ptr<Canvas> drawn = DrawButton(f, c, l.state == Focused ? ODS_FOCUS : 0);
                 const Canvas& d = *drawn;
@@ -395,7 +403,7 @@ TEST_F(SettingsWindowTest, ButtonsDrawTheirColourStatesAndTheCheckedTogglePresse
                 EXPECT_TRUE(d.Has(l.text)) << "no pixel in the text colour";
             }
             // The focus is a frame of its own, also where its colours equal the hover colours.
-            Control& save = f[L"按钮保存"];
+            Control& save = Box(L"按钮保存");
             SendMessageW(save.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
             std::unique_ptr<Canvas> hovered = DrawButton(f, save, 0), focused = DrawButton(f, save, ODS_FOCUS);
             SendMessageW(save.Handle(), WM_MOUSELEAVE, 0, 0);
@@ -404,7 +412,7 @@ TEST_F(SettingsWindowTest, ButtonsDrawTheirColourStatesAndTheCheckedTogglePresse
                 for (int x = 0; x < hovered->Width(); ++x) framePixels += hovered->At(x, y) != focused->At(x, y);
             EXPECT_GT(framePixels, 40) << "no focus frame";
             // Checked: drawn pressed in, with a sunken frame around the normal colours.
-            Control& toggle = f[kToggle];
+            PictureButton& toggle = Box<PictureButton>(kToggle);
             toggle.SetChecked(true);
             std::unique_ptr<Canvas> drawnPressed = DrawButton(f, toggle, 0);
             const Canvas& pressed = *drawnPressed;

@@ -13,6 +13,6 @@ inline SIZE BitmapSize(HBITMAP bmp) {
 inline SIZE IconSize(HICON icon) {
     ICONINFO info{};
     if (!icon || !GetIconInfo(icon, &info)) return {0, 0};
-    UniqueGdiObject color(info.hbmColor), mask(info.hbmMask);
+    UniqueBitmap color(info.hbmColor), mask(info.hbmMask);
     return BitmapSize(info.hbmColor);
 }

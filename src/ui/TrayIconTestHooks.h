@@ -1,0 +1,11 @@
+#pragma once
+// The tray icon's seam for tests; included by tests (and the tray icon) only.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <functional>
+
+// Every call the tray icon makes to the shell goes through this.
+using TrayShellCall = std::function<BOOL(DWORD, NOTIFYICONDATAW*)>;
+// Puts call in front of the shell (a refusing shell, a recorder); null puts the shell back.
+void SetTrayShellCallForTests(TrayShellCall call);
