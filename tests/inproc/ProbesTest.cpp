@@ -126,7 +126,7 @@ TEST_F(Probes, ToggleWhileExitingOnlyHides) {
     ASSERT_NE(console, nullptr);
     Exiting = 1;
     ToggleConsoleWindow(VelmoService);  // hidden stays hidden
-    PumpingWait(500);
+    ASSERT_TRUE(WaitForWindowRequests(console, 5000));
     EXPECT_FALSE(IsWindowVisible(console));
 
     ShowWindow(console, SW_SHOWNORMAL);
@@ -150,6 +150,6 @@ TEST_F(Probes, ToggleDoesNothingWithoutALiveServiceOrItsWindow) {
     RecordService(slot, GetCurrentProcessId());
     slot.ConsoleWindow = nullptr;
     ToggleConsoleWindow(MiraiService);
-    PumpingWait(300);
+    ASSERT_TRUE(WaitForWindowRequests(visible, 5000));
     EXPECT_TRUE(IsWindowVisible(visible));
 }
