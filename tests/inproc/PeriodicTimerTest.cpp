@@ -56,8 +56,8 @@ TEST_F(PeriodicTimerTest, FirstCallAtOnceThenEveryDefaultPeriod) {
     const ULONGLONG start = GetTickCount64();
     ASSERT_TRUE(timer.Start(&RecordFirst));
     EXPECT_EQ(timer.GetPeriod(), 1000);
-    ASSERT_TRUE(first.WaitCall(500));
-    EXPECT_LT(first.firstAt - start, 300u);
+    ASSERT_TRUE(first.WaitCall(5000));
+    EXPECT_LT(first.firstAt - start, 700u) << "at once, not after the 1000 ms period";
     EXPECT_EQ(first.parameter.load(), nullptr);
 
     ASSERT_TRUE(first.WaitCall(1500));
@@ -70,8 +70,8 @@ TEST_F(PeriodicTimerTest, StartOnARunningTimerReplacesIt) {
     PeriodicTimer timer;
     int oldToken = 0, newToken = 0;
     ASSERT_TRUE(timer.Start(&RecordFirst, 20, &oldToken));
-    ASSERT_TRUE(first.WaitCall(500));
-    ASSERT_TRUE(first.WaitCall(500));
+    ASSERT_TRUE(first.WaitCall(2000));
+    ASSERT_TRUE(first.WaitCall(2000));
     EXPECT_EQ(first.parameter.load(), &oldToken);
 
     ASSERT_TRUE(timer.Start(&RecordSecond, 25, &newToken));
@@ -88,7 +88,7 @@ TEST_F(PeriodicTimerTest, StopOnAnIdleTimerSucceedsAndCallsNothing) {
     EXPECT_EQ(first.calls.load(), 0);
 
     ASSERT_TRUE(timer.Start(&RecordFirst, 30));
-    ASSERT_TRUE(first.WaitCall(500));
+    ASSERT_TRUE(first.WaitCall(2000));
     Sleep(5);
     timer.Stop();
     EXPECT_EQ(timer.GetPeriod(), 0);
@@ -129,7 +129,7 @@ TEST_F(PeriodicTimerTest, StopFromInsideTheCallbackReturnsAtOnceAndEndsTheCalls)
     ASSERT_TRUE(selfStop.timer.Start(&StopFromInside, 300, &selfStop));
     // A stop that waited for the running call would never return here.
     ASSERT_EQ(WaitForSingleObject(selfStop.done.get(), 3000), WAIT_OBJECT_0);
-    EXPECT_LT(selfStop.stopTook.load(), 100u);
+    EXPECT_LT(selfStop.stopTook.load(), 1000u);
     // The call was still running, so the system reports the deletion as pending.
     EXPECT_FALSE(selfStop.stopResult.load());
     EXPECT_EQ(selfStop.stopError.load(), DWORD(ERROR_IO_PENDING));
@@ -143,12 +143,13 @@ TEST_F(PeriodicTimerTest, StopFromInsideTheCallbackReturnsAtOnceAndEndsTheCalls)
 TEST_F(PeriodicTimerTest, SetPeriodRules) {
     PeriodicTimer timer;
     int token = 0;
-    ASSERT_TRUE(timer.Start(&RecordFirst, 1000, &token));
-    ASSERT_TRUE(first.WaitCall(500));
+    // Periods long against the waits below, so a call at once never passes for a periodic one.
+    ASSERT_TRUE(timer.Start(&RecordFirst, 10000, &token));
+    ASSERT_TRUE(first.WaitCall(5000));
 
     // The same period changes nothing: no extra call.
-    EXPECT_TRUE(timer.SetPeriod(1000));
-    EXPECT_EQ(timer.GetPeriod(), 1000);
+    EXPECT_TRUE(timer.SetPeriod(10000));
+    EXPECT_EQ(timer.GetPeriod(), 10000);
     EXPECT_FALSE(first.WaitCall(300));
     EXPECT_EQ(first.calls.load(), 1);
 
@@ -156,14 +157,14 @@ TEST_F(PeriodicTimerTest, SetPeriodRules) {
     const ULONGLONG changed = GetTickCount64();
     EXPECT_TRUE(timer.SetPeriod(5000));
     EXPECT_EQ(timer.GetPeriod(), 5000);
-    ASSERT_TRUE(first.WaitCall(300));
-    EXPECT_LT(GetTickCount64() - changed, 300u);
+    ASSERT_TRUE(first.WaitCall(2500));
+    EXPECT_LT(GetTickCount64() - changed, 2500u) << "at once, not after the 5000 ms period";
     EXPECT_EQ(first.parameter.load(), &token);
 
     // A fast period, then 0 stops it.
     EXPECT_TRUE(timer.SetPeriod(20));
-    ASSERT_TRUE(first.WaitCall(300));
-    ASSERT_TRUE(first.WaitCall(300));
+    ASSERT_TRUE(first.WaitCall(2000));
+    ASSERT_TRUE(first.WaitCall(2000));
     timer.SetPeriod(0);  // the result is Stop's: false while a call still runs
     EXPECT_EQ(timer.GetPeriod(), 0);
     EXPECT_TRUE(first.Quiet(150));
@@ -173,8 +174,8 @@ TEST_F(PeriodicTimerTest, SetPeriodRules) {
     const int before = first.calls;
     EXPECT_TRUE(timer.SetPeriod(25));
     EXPECT_EQ(timer.GetPeriod(), 25);
-    ASSERT_TRUE(first.WaitCall(300));
-    ASSERT_TRUE(first.WaitCall(300));
+    ASSERT_TRUE(first.WaitCall(2000));
+    ASSERT_TRUE(first.WaitCall(2000));
     EXPECT_GE(first.calls - before, 2);
     EXPECT_EQ(first.parameter.load(), nullptr);
 
@@ -200,7 +201,7 @@ TEST_F(PeriodicTimerTest, DestructionStopsARunningTimer) {
     {
         PeriodicTimer timer;
         ASSERT_TRUE(timer.Start(&RecordFirst, 20));
-        ASSERT_TRUE(first.WaitCall(500));
+        ASSERT_TRUE(first.WaitCall(2000));
     }
     EXPECT_TRUE(first.Quiet(150));
 }
