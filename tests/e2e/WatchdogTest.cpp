@@ -4,8 +4,6 @@
 
 #include <windows.h>
 
-#include <memory>
-
 #include "e2e/ManagedServices.h"
 #include "services/Watchdog.h"
 
@@ -32,32 +30,6 @@ std::vector<std::wstring> LinesWith(const ManagerRun& run, const std::wstring& t
             found.push_back(line);
     return found;
 }
-
-// Mirai and Velmo as console services that answer the stop keys, started at launch.
-struct Installation {
-    explicit Installation(const wchar_t* name)
-        : folder(name),
-          mirai(Place(folder, L"svc_console.exe", L"mirai\\Mirai.exe")),
-          velmo(Place(folder, L"svc_console.exe", L"velmo\\Velmo.exe")) {}
-
-    // Starts the manager, which starts both services by itself, and waits for the start's end.
-    ::testing::AssertionResult StartAll(std::unique_ptr<ManagerRun>& run) const {
-        run = std::make_unique<ManagerRun>(folder, Ini(mirai, velmo, true));
-        if (!run->Started()) return ::testing::AssertionFailure() << "no main window";
-        if (!WaitUntil([&] { return ServiceEntries(*run).size() >= 7; }, 30000))
-            return ::testing::AssertionFailure() << "the start did not end";
-        if (!(ServiceEntries(*run).back() == LogEntry{1, StartDone}))
-            return ::testing::AssertionFailure() << "the start failed";
-        // The closing refresh unlocks the controls and the exit item.
-        if (!WaitUntil([&] { return Matches(*run, {false, true, false, true, true, false}); }, 5000))
-            return ::testing::AssertionFailure() << "the controls did not follow the start";
-        return ::testing::AssertionSuccess();
-    }
-
-    TestFolder folder;
-    std::wstring mirai;
-    std::wstring velmo;
-};
 
 }  // namespace
 
