@@ -60,8 +60,6 @@ TEST(Services, StartTogglesConsolesAndStop) {
     ASSERT_TRUE(WaitUntil([&] { return Matches(run, {false, true, true, true, true, false}); }, 5000));
     EXPECT_EQ(run.Caption(IdButtonMirai), L"显示 Mirai");
     EXPECT_EQ(run.Caption(IdButtonVelmo), L"显示 Velmo");
-    WaitUntil([] { return false; }, 1500);
-    EXPECT_EQ(ServiceEntries(run).size(), 7u) << "the second request wrote nothing";
 
     // The console button: hidden -> shown and in front -> hidden, the caption following.
     const HWND miraiConsole = ConsoleWindowOfProcess(miraiPid);
@@ -93,6 +91,15 @@ TEST(Services, StartTogglesConsolesAndStop) {
     EXPECT_LT(miraiEnded, 100000000u) << "Mirai ended by itself, well before its own 6000 ms ran out";
     EXPECT_EQ(folder.Processes(), std::vector<uint32_t>{run.Pid()});
     ASSERT_TRUE(WaitUntil([&] { return Matches(run, {true, false, false, false, false, true}); }, 5000));
+
+    // The second start request waited for the first sequence; whatever it did is over once the
+    // manager has ended, and its history is complete then.
+    run.ChooseExitFromTray();
+    ASSERT_TRUE(run.WaitForExit(30000));
+    const std::string history = History(folder);
+    EXPECT_EQ(CountInHistory(history, StartBegins), 1) << "the second request wrote nothing\n" << history;
+    EXPECT_EQ(svctest::CountEvents(EventsOf(mirai), L"start"), 1u) << "nor launched anything";
+    EXPECT_EQ(svctest::CountEvents(EventsOf(velmo), L"start"), 1u) << "nor launched anything";
 }
 
 TEST(Services, MiraiFailingMeansNoWaitNoVelmoAndAStopOfNothing) {
@@ -104,7 +111,9 @@ TEST(Services, MiraiFailingMeansNoWaitNoVelmoAndAStopOfNothing) {
     ASSERT_TRUE(WaitUntil([&] { return run.Enabled(IdButtonStart); }, 10000));
     run.Click(IdButtonStart);
     ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(run).size() >= 7; }, 15000));
-    WaitUntil([] { return false; }, 1000);
+    // The sequence ends with the stop's refresh, which gives back start and settings: nothing of
+    // the sequence can follow.
+    ASSERT_TRUE(WaitUntil([&] { return Matches(run, {true, false, false, false, false, true}); }, 5000));
     const uint32_t miraiPid = svctest::PidOfEvent(EventsOf(mirai), L"start");
     ASSERT_NE(miraiPid, 0u);
     // The stop finds nothing alive: its four lines at once, levels 1, 2, 2, 1.
@@ -113,7 +122,6 @@ TEST(Services, MiraiFailingMeansNoWaitNoVelmoAndAStopOfNothing) {
     const auto lines = run.LogLines();
     EXPECT_LE(LogLineSeconds(lines.back()) - LogLineSeconds(lines[lines.size() - 7]), 3) << "no wait anywhere";
     EXPECT_TRUE(EventsOf(velmo).empty()) << "Velmo is never launched";
-    ASSERT_TRUE(WaitUntil([&] { return Matches(run, {true, false, false, false, false, true}); }, 5000));
 }
 
 TEST(Services, VelmoFailingStopsMirai) {
