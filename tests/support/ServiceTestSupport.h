@@ -195,13 +195,7 @@ public:
     void EndProcesses() const {
         for (int round = 0; round < 5; ++round) {
             std::vector<uint32_t> pids = ProcessesOfFolder();
-            WIN32_FIND_DATAW found;
-            UniqueFind find(FindFirstFileW((*this / L"*.events").c_str(), &found));
-            if (find) {
-                do {
-                    for (const auto& e : ReadEvents(*this / found.cFileName)) pids.push_back(e.Pid);
-                } while (FindNextFileW(find.get(), &found));
-            }
+            for (uint32_t pid : ProcessesWithEvents()) pids.push_back(pid);
             bool any = false;
             for (uint32_t pid : pids) {
                 if (pid == GetCurrentProcessId()) continue;
@@ -231,14 +225,7 @@ public:
     // True once every process running from this folder has written its first event: a launch's
     // own wait may end before a busy machine has let the program write it.
     bool ProcessesStarted() const {
-        std::vector<uint32_t> written;
-        WIN32_FIND_DATAW found;
-        UniqueFind find(FindFirstFileW((*this / L"*.events").c_str(), &found));
-        if (find) {
-            do {
-                for (const auto& e : ReadEvents(*this / found.cFileName)) written.push_back(e.Pid);
-            } while (FindNextFileW(find.get(), &found));
-        }
+        const std::vector<uint32_t> written = ProcessesWithEvents();
         for (uint32_t pid : ProcessesOfFolder())
             if (std::find(written.begin(), written.end(), pid) == written.end()) return false;
         return true;
@@ -260,6 +247,19 @@ public:
             if (CompareStringOrdinal(image, (int)std::min<size_t>(size, prefix.size()), prefix.c_str(), (int)prefix.size(),
                                      TRUE) == CSTR_EQUAL)
                 pids.push_back(entry.th32ProcessID);
+        }
+        return pids;
+    }
+
+    // The ids of every process that wrote an event in this folder, once per event.
+    std::vector<uint32_t> ProcessesWithEvents() const {
+        std::vector<uint32_t> pids;
+        WIN32_FIND_DATAW found;
+        UniqueFind find(FindFirstFileW((*this / L"*.events").c_str(), &found));
+        if (find) {
+            do {
+                for (const auto& e : ReadEvents(*this / found.cFileName)) pids.push_back(e.Pid);
+            } while (FindNextFileW(find.get(), &found));
         }
         return pids;
     }
