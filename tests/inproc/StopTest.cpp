@@ -223,26 +223,33 @@ namespace {
 
 // The thread on which a console control event reached this process. Its handler is registered
 // after the manager's own, so it is called first, and passes the event on to it.
-std::atomic<HANDLE> ctrlEventThread{nullptr};
+std::atomic<DWORD> ctrlEventThread{0};
 
 BOOL WINAPI NoteCtrlEvent(DWORD) {
-    HANDLE self = nullptr;
-    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, SYNCHRONIZE, FALSE, 0);
-    HANDLE none = nullptr;
-    if (!ctrlEventThread.compare_exchange_strong(none, self)) CloseHandle(self);
+    ctrlEventThread = GetCurrentThreadId();
     return FALSE;
 }
 
+// The handlers have all run once that thread has ended.
 bool CtrlEventHandlersDone() {
-    HANDLE thread = ctrlEventThread.load();
-    return thread && WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+    const DWORD id = ctrlEventThread;
+    if (id == 0) return false;
+    UniqueHandle thread(OpenThread(SYNCHRONIZE, FALSE, id));
+    return !thread || WaitForSingleObject(thread.get(), 0) == WAIT_OBJECT_0;
 }
+
+struct CtrlEventNoted {
+    CtrlEventNoted() { SetConsoleCtrlHandler(NoteCtrlEvent, TRUE); }
+    ~CtrlEventNoted() { SetConsoleCtrlHandler(NoteCtrlEvent, FALSE); }
+    CtrlEventNoted(const CtrlEventNoted&) = delete;
+    CtrlEventNoted& operator=(const CtrlEventNoted&) = delete;
+};
 
 }  // namespace
 
 TEST_F(Stop, TheManagerSurvivesTheCtrlCItRaises) {
     InstallCtrlEventShield();
-    ASSERT_TRUE(SetConsoleCtrlHandler(NoteCtrlEvent, TRUE));
+    CtrlEventNoted noted;
     FixtureFolder folder;
     uint32_t pid = LaunchProcess(folder.Add(L"svc_console.exe"), std::nullopt, 1, false, L"");
     ASSERT_TRUE(WaitUntil([&] { return !folder.Events(L"svc_console").empty(); }, 10000));
@@ -250,7 +257,7 @@ TEST_F(Stop, TheManagerSurvivesTheCtrlCItRaises) {
     ASSERT_TRUE(SendCtrlCToConsole(pid));
     ASSERT_TRUE(WaitUntil([&] { return HasEvent(folder.Events(L"svc_console"), L"ctrl-c"); }, 5000));
     // The event also reaches this process when its console host handles it before the detach
-    // (under Wine in about half the runs): every handler of this process has run, the manager's
+    // (under Wine in some runs only): every handler of this process has run, the manager's
     // shield among them, once the thread that ran them has ended, and this process would have
     // ended with it. When it does not come, nothing is to come: the bound only ends that wait.
     WaitUntil(CtrlEventHandlersDone, 3000);
