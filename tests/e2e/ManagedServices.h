@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,74 @@ inline bool Matches(const ManagerRun& run, const Buttons& b) {
     return run.Enabled(IdButtonStart) == b.start && run.Enabled(IdButtonStop) == b.stop &&
            run.Enabled(IdButtonCloud) == b.cloud && run.Enabled(IdButtonMirai) == b.mirai &&
            run.Enabled(IdButtonVelmo) == b.velmo && run.Enabled(IdButtonSettings) == b.settings;
+}
+
+// Mirai and Velmo placed in a fresh folder, for a manager set to start both when it starts.
+struct Installation {
+    struct Programs {
+        const wchar_t* mirai = L"svc_console.exe";  // the fixture that plays Mirai
+        // Mirai through a run file, mirai\mcl.cmd, that starts the program at
+        // mirai\svc_console.exe, rather than Mirai's program itself at mirai\Mirai.exe.
+        bool miraiThroughRunFile = false;
+        const wchar_t* velmo = L"svc_console.exe";
+        std::wstring cloud;  // the cloud address, none when empty
+    };
+
+    explicit Installation(const wchar_t* name) : Installation(name, Programs()) {}
+    Installation(const wchar_t* name, const Programs& programs)
+        : folder(name),
+          loader(programs.miraiThroughRunFile ? Place(folder, programs.mirai, L"mirai\\svc_console.exe")
+                                              : Place(folder, programs.mirai, L"mirai\\Mirai.exe")),
+          mirai(programs.miraiThroughRunFile ? Place(folder, L"svc_run.cmd", L"mirai\\mcl.cmd") : loader),
+          velmo(Place(folder, programs.velmo, L"velmo\\Velmo.exe")),
+          cloud(programs.cloud) {}
+
+    // Starts the manager, which starts both services by itself, and waits for the start's end.
+    ::testing::AssertionResult StartAll(std::unique_ptr<ManagerRun>& run) const {
+        run = std::make_unique<ManagerRun>(folder, Ini(mirai, velmo, true, cloud));
+        if (!run->Started()) return ::testing::AssertionFailure() << "no main window";
+        if (!WaitUntil([&] { return ServiceEntries(*run).size() >= 7; }, 30000))
+            return ::testing::AssertionFailure() << "the start did not end";
+        if (!(ServiceEntries(*run).back() == LogEntry{1, StartDone}))
+            return ::testing::AssertionFailure() << "the start failed";
+        // The closing refresh unlocks the controls and the exit item.
+        if (!WaitUntil([&] { return Matches(*run, {false, true, !cloud.empty(), true, true, false}); }, 5000))
+            return ::testing::AssertionFailure() << "the controls did not follow the start";
+        return ::testing::AssertionSuccess();
+    }
+
+    // The process Mirai's run file started (Mirai's own process when there is no run file).
+    uint32_t LoaderPid() const { return svctest::PidOfEvent(EventsOf(loader), L"start"); }
+
+    TestFolder folder;
+    std::wstring loader;  // Mirai's program
+    std::wstring mirai;   // what the INI names for Mirai: its run file, or its program
+    std::wstring velmo;
+    std::wstring cloud;
+};
+
+// The log's history as the manager left it: its day files, oldest first, one after the other.
+// Complete once the manager has ended.
+inline std::string History(const TestFolder& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    UniqueFind find(FindFirstFileW((folder / L"logs\\VelmoBotRun-*.log").c_str(), &found));
+    if (find) {
+        do names.push_back(found.cFileName);
+        while (FindNextFileW(find.get(), &found));
+    }
+    std::sort(names.begin(), names.end());
+    std::string history;
+    for (const auto& name : names) history += ReadTextFile(folder / (L"logs\\" + name));
+    return history;
+}
+
+// The lines of a history that end with text.
+inline int CountInHistory(const std::string& history, const std::wstring& text) {
+    const std::string ending = svctest::Utf8(text) + "\r\n";
+    int n = 0;
+    for (size_t at = history.find(ending); at != std::string::npos; at = history.find(ending, at + 1)) ++n;
+    return n;
 }
 
 inline uint64_t ExitTime(HANDLE process) {

@@ -60,8 +60,6 @@ TEST(Services, StartTogglesConsolesAndStop) {
     ASSERT_TRUE(WaitUntil([&] { return Matches(run, {false, true, true, true, true, false}); }, 5000));
     EXPECT_EQ(run.Caption(IdButtonMirai), L"显示 Mirai");
     EXPECT_EQ(run.Caption(IdButtonVelmo), L"显示 Velmo");
-    WaitUntil([] { return false; }, 1500);
-    EXPECT_EQ(ServiceEntries(run).size(), 7u) << "the second request wrote nothing";
 
     // The console button: hidden -> shown and in front -> hidden, the caption following.
     const HWND miraiConsole = ConsoleWindowOfProcess(miraiPid);
@@ -93,6 +91,15 @@ TEST(Services, StartTogglesConsolesAndStop) {
     EXPECT_LT(miraiEnded, 100000000u) << "Mirai ended by itself, well before its own 6000 ms ran out";
     EXPECT_EQ(folder.Processes(), std::vector<uint32_t>{run.Pid()});
     ASSERT_TRUE(WaitUntil([&] { return Matches(run, {true, false, false, false, false, true}); }, 5000));
+
+    // The second start request waited for the first sequence; whatever it did is over once the
+    // manager has ended, and its history is complete then.
+    run.ChooseExitFromTray();
+    ASSERT_TRUE(run.WaitForExit(30000));
+    const std::string history = History(folder);
+    EXPECT_EQ(CountInHistory(history, StartBegins), 1) << "the second request wrote nothing\n" << history;
+    EXPECT_EQ(svctest::CountEvents(EventsOf(mirai), L"start"), 1u) << "nor launched anything";
+    EXPECT_EQ(svctest::CountEvents(EventsOf(velmo), L"start"), 1u) << "nor launched anything";
 }
 
 TEST(Services, MiraiFailingMeansNoWaitNoVelmoAndAStopOfNothing) {
@@ -104,7 +111,9 @@ TEST(Services, MiraiFailingMeansNoWaitNoVelmoAndAStopOfNothing) {
     ASSERT_TRUE(WaitUntil([&] { return run.Enabled(IdButtonStart); }, 10000));
     run.Click(IdButtonStart);
     ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(run).size() >= 7; }, 15000));
-    WaitUntil([] { return false; }, 1000);
+    // The sequence ends with the stop's refresh, which gives back start and settings: nothing of
+    // the sequence can follow.
+    ASSERT_TRUE(WaitUntil([&] { return Matches(run, {true, false, false, false, false, true}); }, 5000));
     const uint32_t miraiPid = svctest::PidOfEvent(EventsOf(mirai), L"start");
     ASSERT_NE(miraiPid, 0u);
     // The stop finds nothing alive: its four lines at once, levels 1, 2, 2, 1.
@@ -113,7 +122,6 @@ TEST(Services, MiraiFailingMeansNoWaitNoVelmoAndAStopOfNothing) {
     const auto lines = run.LogLines();
     EXPECT_LE(LogLineSeconds(lines.back()) - LogLineSeconds(lines[lines.size() - 7]), 3) << "no wait anywhere";
     EXPECT_TRUE(EventsOf(velmo).empty()) << "Velmo is never launched";
-    ASSERT_TRUE(WaitUntil([&] { return Matches(run, {true, false, false, false, false, true}); }, 5000));
 }
 
 TEST(Services, VelmoFailingStopsMirai) {
@@ -141,12 +149,15 @@ TEST(Services, VelmoFailingStopsMirai) {
 }
 
 TEST(Services, OneServiceDeadWhileRunningLeavesTheOthersButtons) {
-    TestFolder folder(L"svc-one-dead");
-    const std::wstring mirai = Place(folder, L"svc_console.exe", L"mirai\\Mirai.exe");
-    const std::wstring velmo = Place(folder, L"svc_console.exe", L"velmo\\Velmo.exe");
-    ManagerRun run(folder, Ini(mirai, velmo, true, L"https://cloud.example/"));
-    ASSERT_TRUE(run.Started());
-    ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(run).size() >= 7; }, 30000));
+    Installation::Programs programs;
+    programs.cloud = L"https://cloud.example/";
+    Installation site(L"svc-one-dead", programs);
+    std::unique_ptr<ManagerRun> started;
+    ASSERT_TRUE(site.StartAll(started));
+    const ManagerRun& run = *started;
+    const TestFolder& folder = site.folder;
+    const std::wstring& mirai = site.mirai;
+    const std::wstring& velmo = site.velmo;
     const std::wstring velmoBehaviour = folder / L"velmo\\Velmo.behaviour";
     const std::wstring miraiBehaviour = folder / L"mirai\\Mirai.behaviour";
 
@@ -172,33 +183,32 @@ TEST(Services, OneServiceDeadWhileRunningLeavesTheOthersButtons) {
 }
 
 TEST(Services, AutoStartAtLaunchAndExitWithBothRunningLeaveNoProcess) {
-    TestFolder folder(L"svc-auto-exit");
     // Mirai through a run file whose program ignores Ctrl+C; Velmo the demo bot.
-    const std::wstring run_file = Place(folder, L"svc_run.cmd", L"mirai\\mcl.cmd");
-    const std::wstring loader = Place(folder, L"svc_ignore.exe", L"mirai\\svc_console.exe");
-    const std::wstring velmo = Place(folder, L"demo_velmo.exe", L"velmo\\Velmo.exe");
-    ManagerRun run(folder, Ini(run_file, velmo, true));
-    ASSERT_TRUE(run.Started());
-    ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(run).size() >= 7; }, 30000));
-    auto entries = ServiceEntries(run);
+    Installation::Programs programs;
+    programs.mirai = L"svc_ignore.exe";
+    programs.miraiThroughRunFile = true;
+    programs.velmo = L"demo_velmo.exe";
+    Installation site(L"svc-auto-exit", programs);
+    std::unique_ptr<ManagerRun> run;
+    // The start's end, and its closing refresh, which unlocks the exit item too.
+    ASSERT_TRUE(site.StartAll(run));
+    auto entries = ServiceEntries(*run);
     EXPECT_EQ(entries.front(), (LogEntry{1, StartBegins}));
-    EXPECT_EQ(entries.back(), (LogEntry{1, StartDone}));
     const uint32_t interpreter = IdIn(entries[2]);
-    const uint32_t loaderPid = svctest::PidOfEvent(EventsOf(loader), L"start");
+    const uint32_t loaderPid = site.LoaderPid();
     ASSERT_NE(loaderPid, 0u);
     EXPECT_NE(loaderPid, interpreter);
     EXPECT_TRUE(ConsoleHidden(interpreter));
-    EXPECT_FALSE(IsWindowVisible(run.Window())) << "auto-start hides the window";
-    // The sequence's closing refresh unlocks the exit item too.
-    ASSERT_TRUE(WaitUntil([&] { return run.Enabled(IdButtonStop); }, 5000));
+    EXPECT_FALSE(IsWindowVisible(run->Window())) << "auto-start hides the window";
+    EXPECT_TRUE(run->Enabled(IdButtonStop));
 
     const ULONGLONG began = GetTickCount64();
-    run.ChooseExitFromTray();
-    ASSERT_TRUE(run.WaitForExit(30000));
+    run->ChooseExitFromTray();
+    ASSERT_TRUE(run->WaitForExit(30000));
     EXPECT_GE(GetTickCount64() - began, 11000u) << "both services had their 6000 ms";
     EXPECT_FALSE(ProcessAlive(interpreter));
     EXPECT_FALSE(ProcessAlive(loaderPid)) << "the program the run file started ends too";
-    EXPECT_TRUE(folder.Processes().empty());
+    EXPECT_TRUE(site.folder.Processes().empty());
 }
 
 TEST(Services, AutoStartWithAMissingRunFileLogsIdZero) {
@@ -239,23 +249,20 @@ TEST(Services, ARunFileInAFolderTooLongForAWorkingDirectoryFailsCleanly) {
 }
 
 TEST(Services, AManagerKilledFromOutsideTakesItsServicesAndTheirChildrenAlong) {
-    TestFolder folder(L"svc-killed");
-    const std::wstring runFile = Place(folder, L"svc_run.cmd", L"mirai\\mcl.cmd");
-    const std::wstring loader = Place(folder, L"svc_console.exe", L"mirai\\svc_console.exe");
-    const std::wstring velmo = Place(folder, L"svc_console.exe", L"velmo\\Velmo.exe");
-    ManagerRun run(folder, Ini(runFile, velmo, true));
-    ASSERT_TRUE(run.Started());
-    ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(run).size() >= 7; }, 30000));
-    const auto entries = ServiceEntries(run);
-    ASSERT_EQ(entries.back(), (LogEntry{1, StartDone}));
+    Installation::Programs programs;
+    programs.miraiThroughRunFile = true;
+    Installation site(L"svc-killed", programs);
+    std::unique_ptr<ManagerRun> run;
+    ASSERT_TRUE(site.StartAll(run));
+    const auto entries = ServiceEntries(*run);
     // The run file's interpreter, the program it started, and Velmo.
     std::vector<UniqueHandle> services;
-    for (uint32_t pid : {IdIn(entries[2]), svctest::PidOfEvent(EventsOf(loader), L"start"), IdIn(entries[5])}) {
+    for (uint32_t pid : {IdIn(entries[2]), site.LoaderPid(), IdIn(entries[5])}) {
         services.push_back(svctest::OpenForWatching(pid));
         ASSERT_TRUE(services.back()) << pid;
         ASSERT_EQ(WaitForSingleObject(services.back().get(), 0), (DWORD)WAIT_TIMEOUT) << pid;
     }
 
-    KillProcess(run.Pid());
+    KillProcess(run->Pid());
     for (const UniqueHandle& service : services) EXPECT_TRUE(svctest::WaitForProcessEnd(service.get(), 15000));
 }

@@ -50,13 +50,12 @@ TEST(Startup, CloseHidesTheWindowTheTrayBringsItBackAndExitEndsTheProcess) {
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(run.WaitForLog(L"软件设置已更新", 10000));
     PostMessageW(run.Window(), WM_CLOSE, 0, 0);
-    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(run.Window()); }, 5000));
-    WaitUntil([] { return false; }, 500);
-    EXPECT_TRUE(run.Alive());
-    EXPECT_TRUE(IsWindow(run.Window()));
-
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(run.Window()); }, 5000));
+    // The tray's message is handled after the close: a window that answers it was only hidden.
     run.TrayMessage(WM_LBUTTONDBLCLK);
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(run.Window()) != FALSE; }, 5000));
+    EXPECT_TRUE(run.Alive());
+    EXPECT_TRUE(IsWindow(run.Window()));
 
     run.ChooseExitFromTray();
     ASSERT_TRUE(run.WaitForExit(10000));
@@ -81,8 +80,10 @@ TEST(Startup, AnExitWithNoServiceEndsTheProcessPromptly) {
     ASSERT_EQ(WaitForSingleObject(process.get(), 15000), WAIT_OBJECT_0);
     const ULONGLONG took = GetTickCount64() - chosen;
     std::printf("exit with no service took %llu ms\n", (unsigned long long)took);
-    // Nothing has to be stopped: a second is the aim, the margin is for a loaded machine.
-    EXPECT_LE(took, 3000u);
+    // Nothing has to be stopped: a second is the aim. The bound stays below one stop's grace
+    // (6000 ms), which an exit that waited for a service would take; the rest is for a loaded
+    // machine.
+    EXPECT_LT(took, 5000u);
 }
 
 TEST(Startup, ASecondStartHandsOverToTheRunningManager) {

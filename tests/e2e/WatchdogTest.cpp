@@ -4,8 +4,6 @@
 
 #include <windows.h>
 
-#include <memory>
-
 #include "e2e/ManagedServices.h"
 #include "services/Watchdog.h"
 
@@ -32,32 +30,6 @@ std::vector<std::wstring> LinesWith(const ManagerRun& run, const std::wstring& t
             found.push_back(line);
     return found;
 }
-
-// Mirai and Velmo as console services that answer the stop keys, started at launch.
-struct Installation {
-    explicit Installation(const wchar_t* name)
-        : folder(name),
-          mirai(Place(folder, L"svc_console.exe", L"mirai\\Mirai.exe")),
-          velmo(Place(folder, L"svc_console.exe", L"velmo\\Velmo.exe")) {}
-
-    // Starts the manager, which starts both services by itself, and waits for the start's end.
-    ::testing::AssertionResult StartAll(std::unique_ptr<ManagerRun>& run) const {
-        run = std::make_unique<ManagerRun>(folder, Ini(mirai, velmo, true));
-        if (!run->Started()) return ::testing::AssertionFailure() << "no main window";
-        if (!WaitUntil([&] { return ServiceEntries(*run).size() >= 7; }, 30000))
-            return ::testing::AssertionFailure() << "the start did not end";
-        if (!(ServiceEntries(*run).back() == LogEntry{1, StartDone}))
-            return ::testing::AssertionFailure() << "the start failed";
-        // The closing refresh unlocks the controls and the exit item.
-        if (!WaitUntil([&] { return Matches(*run, {false, true, false, true, true, false}); }, 5000))
-            return ::testing::AssertionFailure() << "the controls did not follow the start";
-        return ::testing::AssertionSuccess();
-    }
-
-    TestFolder folder;
-    std::wstring mirai;
-    std::wstring velmo;
-};
 
 }  // namespace
 
@@ -86,8 +58,8 @@ TEST(WatchdogRun, KilledServicesAreRestartedAndAnExitDuringARestartLeavesNothing
     ASSERT_NE(secondMirai, firstMirai);
     EXPECT_EQ(From(*run, seen),
               (std::vector<LogEntry>{RestartNotice(L"Mirai"), Outcome(L"Mirai", true), IdLine(L"Mirai", secondMirai)}));
-    EXPECT_LE(noticed - killed, (ULONGLONG)Period + 1000) << "the next tick notices";
-    EXPECT_LE(restarted, (ULONGLONG)(Period + Launch + 2000));
+    EXPECT_LE(noticed - killed, (ULONGLONG)Period + 2000) << "the next tick notices";
+    EXPECT_LE(restarted, (ULONGLONG)(Period + Launch + 3000));
     EXPECT_TRUE(sawDisabled) << "the dead service's console button is disabled during the restart";
     EXPECT_TRUE(WaitUntil([&] { return Matches(*run, {false, true, false, true, true, false}); }, 3000))
         << "and enabled again by the refresh after it";
@@ -118,10 +90,12 @@ TEST(WatchdogRun, KilledServicesAreRestartedAndAnExitDuringARestartLeavesNothing
                         10));
     const ULONGLONG exitChosen = GetTickCount64();
     run->ChooseExitFromTray();
-    ASSERT_TRUE(run->WaitForExit(2 * Grace + Launch + 5000));
+    ASSERT_TRUE(run->WaitForExit(2 * Grace + Launch + 15000));
     const ULONGLONG exitTook = GetTickCount64() - exitChosen;
     EXPECT_GE(exitTook, (ULONGLONG)Grace) << "the exit's stop gives Velmo its full grace at least";
-    EXPECT_LE(exitTook, (ULONGLONG)(2 * Grace + Launch + 3000));
+    // Two graces and a launch, with room for a loaded machine; an exit that hung on the tick
+    // would take its 20 s bound on the work under way, and the stop after it.
+    EXPECT_LE(exitTook, (ULONGLONG)(2 * Grace + Launch + 8000));
     EXPECT_TRUE(site.folder.Processes().empty()) << "no service outlives the manager";
     EXPECT_LE(svctest::CountEvents(EventsOf(site.mirai), L"start"), 4u) << "the first, two restarts, the one under way";
 }
@@ -171,15 +145,21 @@ TEST(WatchdogRun, AfterTheStopButtonNothingIsRestarted) {
     std::unique_ptr<ManagerRun> run;
     ASSERT_TRUE(site.StartAll(run));
     run->Click(IdButtonStop);
-    // Velmo goes first and Mirai runs on for another grace period: ticks would see Velmo dead.
+    // Velmo goes first and Mirai runs on for another grace period: ticks (one every 3000 ms) would
+    // see Velmo dead. The stop's last line closes that span.
     ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(*run).size() >= 11; }, 2 * Grace + 5000));
-    WaitUntil([] { return false; }, Period + 500);
-    EXPECT_EQ(From(*run, 7), StopLines) << "nothing restarted during or after the stop";
+    EXPECT_EQ(From(*run, 7), StopLines) << "nothing restarted during the stop";
+    EXPECT_EQ(site.folder.Processes(), std::vector<uint32_t>{run->Pid()});
+    // The manager's end closes the rest of its life: its history and the services' events are
+    // complete then.
+    run->ChooseExitFromTray();
+    ASSERT_TRUE(run->WaitForExit(10000));
+    const std::string history = History(site.folder);
+    EXPECT_EQ(CountInHistory(history, StartDone), 1) << history;
+    EXPECT_EQ(CountInHistory(history, RestartNotice(L"Mirai").Text), 0) << "nothing restarted after the stop";
+    EXPECT_EQ(CountInHistory(history, RestartNotice(L"Velmo").Text), 0) << "nothing restarted after the stop";
     EXPECT_EQ(svctest::CountEvents(EventsOf(site.mirai), L"start"), 1u);
     EXPECT_EQ(svctest::CountEvents(EventsOf(site.velmo), L"start"), 1u);
-    EXPECT_EQ(site.folder.Processes(), std::vector<uint32_t>{run->Pid()});
-    run->ChooseExitFromTray();
-    EXPECT_TRUE(run->WaitForExit(10000));
 }
 
 TEST(WatchdogRun, AnExitWhileTheStartupWorkerLoadsEndsAtOnce) {

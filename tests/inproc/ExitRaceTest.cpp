@@ -11,6 +11,7 @@
 #include "services/ServiceTimings.h"
 #include "services/ServiceWork.h"
 #include "services/Services.h"
+#include "services/Watchdog.h"
 #include "support/ServiceTestSupport.h"
 #include "timing/PeriodicTimer.h"
 
@@ -102,11 +103,14 @@ protected:
         ExitProgram();
         const ULONGLONG took = GetTickCount64() - began;
         DropQuitMessage();
-        // Two grace periods (a stop under way, or the exit's own), a launch, and some slack. Under
-        // Wine, hiding the window and removing the tray icon a moment after their creation each
-        // took 2 s (seen, before any of the exit's own work): the start-up moment gets that too.
+        EXPECT_TRUE(WaitForServiceWork(0)) << "no work left running when the exit returned";
+        // Two grace periods (a stop under way, or the exit's own), a launch, and slack for a loaded
+        // machine; still well short of the exit's own 20 s bound on the work it waits for, which
+        // is what an exit that hung on a worker would take. Under Wine, hiding the window and
+        // removing the tray icon a moment after their creation each took 2 s (seen, before any of
+        // the exit's own work): the start-up moment gets that too.
         const ULONGLONG windowSettling = GetParam() == Moment::StartupWorker ? 4000 : 0;
-        EXPECT_LE(took, (ULONGLONG)(2 * Short.StopGraceMs + Short.LaunchSettleMs + 2500) + windowSettling);
+        EXPECT_LE(took, (ULONGLONG)(2 * Short.StopGraceMs + Short.LaunchSettleMs + 8000) + windowSettling);
         EXPECT_FALSE(IsWindow(MainWindowHandle()));
 
         const auto entries = log.Entries();
@@ -119,11 +123,14 @@ protected:
         EXPECT_TRUE(folder.ProcessesOfFolder().empty()) << "a service outlived the exit";
         for (const wchar_t* stem : {L"Mirai", L"Velmo"})
             for (const auto& e : folder.Events(stem)) EXPECT_FALSE(IsProcessAlive(e.Pid)) << e.Pid;
-        WaitUntil([] { return false; }, 2 * Short.WatchdogPeriodMs);
+        // Anything still able to launch is service work or a tick: once neither runs, it is over.
+        ASSERT_TRUE(WaitForServiceWork(20000));
+        ASSERT_TRUE(WaitForWatchdogTick());
+        EXPECT_EQ(WatchdogTimer().GetPeriod(), 0) << "the watchdog's timer queues no more ticks";
         EXPECT_EQ(CountEvents(folder.Events(L"Mirai"), L"start") + CountEvents(folder.Events(L"Velmo"), L"start"),
                   launches);
+        EXPECT_TRUE(folder.ProcessesOfFolder().empty()) << "nothing was launched after the exit";
         EXPECT_EQ(log.Entries().size(), entries.size());
-        EXPECT_TRUE(WaitForServiceWork(0)) << "no work left running";
 
         SetRunDirectoryForTests(L"");
     }

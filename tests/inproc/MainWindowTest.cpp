@@ -544,7 +544,8 @@ TEST_F(MainWindowTest, ACloudAddressThatIsNoWebAddressIsNotOpened) {
     SetCurrentConfig(c);
     CloudSet = 1;
     OpenCloudPage();
-    Pump(1500);
+    // Anything the call started is a child of this process: once none runs, it had its chance.
+    ASSERT_TRUE(WaitUntil(svctest::OwnDescendantsEnded, 10000));
     EXPECT_EQ(GetFileAttributesW((dir / L"opened.txt").c_str()), INVALID_FILE_ATTRIBUTES) << "nothing was run";
     std::wstring text = WindowText(LogBox());
     EXPECT_NE(text.find(L"[警告]"), std::wstring::npos);

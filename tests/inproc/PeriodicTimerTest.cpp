@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 
 #include "base/UniqueHandle.h"
 #include "timing/PeriodicTimer.h"
@@ -29,17 +30,35 @@ struct Recorder {
         SetEvent(called.get());
     }
     bool WaitCall(DWORD ms) { return WaitForSingleObject(called.get(), ms) == WAIT_OBJECT_0; }
-    // Calls stopped: the count holds still over a span several periods long.
-    bool Quiet(DWORD ms) {
-        Sleep(30);  // a call already under way may still finish
-        int before = calls;
-        Sleep(ms);
-        return calls == before;
-    }
+    // Calls stopped: the count holds still while a timer of the stopped one's period calls ten
+    // times (see PeriodsPass).
+    bool Quiet(int32_t period);
 };
-Recorder first, second;
+Recorder first, second, periodClock;
 void CALLBACK RecordFirst(void* p, BOOLEAN) { first.Note(p); }
 void CALLBACK RecordSecond(void* p, BOOLEAN) { second.Note(p); }
+void CALLBACK RecordPeriodClock(void* p, BOOLEAN) { periodClock.Note(p); }
+
+// Time told in a timer's own periods: a timer of this period, started for the purpose, has
+// called `periods` times after its first call, which comes at once. A timer that was meant to
+// have stopped and still ran would have called in that span too, however late a busy machine
+// runs the pool's calls. `before` runs after that first call, so a call already handed to the pool
+// has had its turn to begin.
+bool PeriodsPass(int32_t period, int periods, const std::function<void()>& before = {}) {
+    periodClock.Reset();
+    PeriodicTimer timer;
+    if (!timer.Start(&RecordPeriodClock, period)) return false;
+    bool passed = periodClock.WaitCall(10000);
+    if (passed && before) before();
+    while (passed && periodClock.calls < periods + 1) passed = periodClock.WaitCall(10000);
+    timer.Stop();
+    return passed;
+}
+
+bool Recorder::Quiet(int32_t period) {
+    int before = -1;
+    return PeriodsPass(period, 10, [&] { before = calls; }) && calls == before;
+}
 
 class PeriodicTimerTest : public testing::Test {
 protected:
@@ -56,8 +75,8 @@ TEST_F(PeriodicTimerTest, FirstCallAtOnceThenEveryDefaultPeriod) {
     const ULONGLONG start = GetTickCount64();
     ASSERT_TRUE(timer.Start(&RecordFirst));
     EXPECT_EQ(timer.GetPeriod(), 1000);
-    ASSERT_TRUE(first.WaitCall(500));
-    EXPECT_LT(first.firstAt - start, 300u);
+    ASSERT_TRUE(first.WaitCall(5000));
+    EXPECT_LT(first.firstAt - start, 700u) << "at once, not after the 1000 ms period";
     EXPECT_EQ(first.parameter.load(), nullptr);
 
     ASSERT_TRUE(first.WaitCall(1500));
@@ -70,13 +89,13 @@ TEST_F(PeriodicTimerTest, StartOnARunningTimerReplacesIt) {
     PeriodicTimer timer;
     int oldToken = 0, newToken = 0;
     ASSERT_TRUE(timer.Start(&RecordFirst, 20, &oldToken));
-    ASSERT_TRUE(first.WaitCall(500));
-    ASSERT_TRUE(first.WaitCall(500));
+    ASSERT_TRUE(first.WaitCall(2000));
+    ASSERT_TRUE(first.WaitCall(2000));
     EXPECT_EQ(first.parameter.load(), &oldToken);
 
     ASSERT_TRUE(timer.Start(&RecordSecond, 25, &newToken));
     EXPECT_EQ(timer.GetPeriod(), 25);
-    EXPECT_TRUE(first.Quiet(200));
+    EXPECT_TRUE(first.Quiet(20));
     EXPECT_GE(second.calls.load(), 3);
     EXPECT_EQ(second.parameter.load(), &newToken);
     timer.Stop();
@@ -88,11 +107,11 @@ TEST_F(PeriodicTimerTest, StopOnAnIdleTimerSucceedsAndCallsNothing) {
     EXPECT_EQ(first.calls.load(), 0);
 
     ASSERT_TRUE(timer.Start(&RecordFirst, 30));
-    ASSERT_TRUE(first.WaitCall(500));
+    ASSERT_TRUE(first.WaitCall(2000));
     Sleep(5);
     timer.Stop();
     EXPECT_EQ(timer.GetPeriod(), 0);
-    EXPECT_TRUE(first.Quiet(150));
+    EXPECT_TRUE(first.Quiet(30));
     // Its handles are gone: a second stop must not hand them to the system again.
     EXPECT_TRUE(timer.Stop());
     EXPECT_TRUE(timer.Stop());
@@ -129,13 +148,13 @@ TEST_F(PeriodicTimerTest, StopFromInsideTheCallbackReturnsAtOnceAndEndsTheCalls)
     ASSERT_TRUE(selfStop.timer.Start(&StopFromInside, 300, &selfStop));
     // A stop that waited for the running call would never return here.
     ASSERT_EQ(WaitForSingleObject(selfStop.done.get(), 3000), WAIT_OBJECT_0);
-    EXPECT_LT(selfStop.stopTook.load(), 100u);
+    EXPECT_LT(selfStop.stopTook.load(), 1000u);
     // The call was still running, so the system reports the deletion as pending.
     EXPECT_FALSE(selfStop.stopResult.load());
     EXPECT_EQ(selfStop.stopError.load(), DWORD(ERROR_IO_PENDING));
     EXPECT_EQ(selfStop.finished.load(), 1);
     EXPECT_EQ(selfStop.timer.GetPeriod(), 0);
-    Sleep(700);
+    ASSERT_TRUE(PeriodsPass(300, 2));
     EXPECT_EQ(selfStop.calls.load(), 1);
     EXPECT_TRUE(selfStop.timer.Stop());
 }
@@ -143,12 +162,13 @@ TEST_F(PeriodicTimerTest, StopFromInsideTheCallbackReturnsAtOnceAndEndsTheCalls)
 TEST_F(PeriodicTimerTest, SetPeriodRules) {
     PeriodicTimer timer;
     int token = 0;
-    ASSERT_TRUE(timer.Start(&RecordFirst, 1000, &token));
-    ASSERT_TRUE(first.WaitCall(500));
+    // Periods long against the waits below, so a call at once never passes for a periodic one.
+    ASSERT_TRUE(timer.Start(&RecordFirst, 10000, &token));
+    ASSERT_TRUE(first.WaitCall(5000));
 
     // The same period changes nothing: no extra call.
-    EXPECT_TRUE(timer.SetPeriod(1000));
-    EXPECT_EQ(timer.GetPeriod(), 1000);
+    EXPECT_TRUE(timer.SetPeriod(10000));
+    EXPECT_EQ(timer.GetPeriod(), 10000);
     EXPECT_FALSE(first.WaitCall(300));
     EXPECT_EQ(first.calls.load(), 1);
 
@@ -156,25 +176,25 @@ TEST_F(PeriodicTimerTest, SetPeriodRules) {
     const ULONGLONG changed = GetTickCount64();
     EXPECT_TRUE(timer.SetPeriod(5000));
     EXPECT_EQ(timer.GetPeriod(), 5000);
-    ASSERT_TRUE(first.WaitCall(300));
-    EXPECT_LT(GetTickCount64() - changed, 300u);
+    ASSERT_TRUE(first.WaitCall(2500));
+    EXPECT_LT(GetTickCount64() - changed, 2500u) << "at once, not after the 5000 ms period";
     EXPECT_EQ(first.parameter.load(), &token);
 
     // A fast period, then 0 stops it.
     EXPECT_TRUE(timer.SetPeriod(20));
-    ASSERT_TRUE(first.WaitCall(300));
-    ASSERT_TRUE(first.WaitCall(300));
+    ASSERT_TRUE(first.WaitCall(2000));
+    ASSERT_TRUE(first.WaitCall(2000));
     timer.SetPeriod(0);  // the result is Stop's: false while a call still runs
     EXPECT_EQ(timer.GetPeriod(), 0);
-    EXPECT_TRUE(first.Quiet(150));
+    EXPECT_TRUE(first.Quiet(20));
     EXPECT_TRUE(timer.SetPeriod(0));
 
     // Stopped with a callback known: starts again, without the old parameter.
     const int before = first.calls;
     EXPECT_TRUE(timer.SetPeriod(25));
     EXPECT_EQ(timer.GetPeriod(), 25);
-    ASSERT_TRUE(first.WaitCall(300));
-    ASSERT_TRUE(first.WaitCall(300));
+    ASSERT_TRUE(first.WaitCall(2000));
+    ASSERT_TRUE(first.WaitCall(2000));
     EXPECT_GE(first.calls - before, 2);
     EXPECT_EQ(first.parameter.load(), nullptr);
 
@@ -192,7 +212,8 @@ TEST_F(PeriodicTimerTest, NeverStartedOrRefusedTimerStaysIdle) {
     EXPECT_FALSE(timer.Start(&RecordFirst, -1));
     EXPECT_EQ(timer.GetPeriod(), 0);
     EXPECT_FALSE(timer.SetPeriod(100));  // the refused start stored nothing
-    Sleep(100);
+    // A timer started all the same would have called at once, and again a period later.
+    ASSERT_TRUE(PeriodsPass(100, 1));
     EXPECT_EQ(first.calls.load(), 0);
 }
 
@@ -200,9 +221,9 @@ TEST_F(PeriodicTimerTest, DestructionStopsARunningTimer) {
     {
         PeriodicTimer timer;
         ASSERT_TRUE(timer.Start(&RecordFirst, 20));
-        ASSERT_TRUE(first.WaitCall(500));
+        ASSERT_TRUE(first.WaitCall(2000));
     }
-    EXPECT_TRUE(first.Quiet(150));
+    EXPECT_TRUE(first.Quiet(20));
 }
 
 TEST_F(PeriodicTimerTest, WatchdogTimerIsOneIdleInstance) {

@@ -126,7 +126,7 @@ TEST_F(Probes, WhileExitingAToggleShowsNothingAndTheExitsHideHides) {
     ASSERT_NE(console, nullptr);
     Exiting = 1;
     ToggleConsoleWindow(VelmoService);  // hidden stays hidden
-    PumpingWait(500);
+    ASSERT_TRUE(WaitForWindowRequests(console, 5000));
     EXPECT_FALSE(IsWindowVisible(console));
 
     ShowWindow(console, SW_SHOWNORMAL);
@@ -152,6 +152,6 @@ TEST_F(Probes, ToggleAndHideDoNothingWithoutALiveServiceOrItsWindow) {
     slot.ConsoleWindow = nullptr;
     ToggleConsoleWindow(MiraiService);
     HideConsoleWindow(MiraiService);
-    PumpingWait(300);
+    ASSERT_TRUE(WaitForWindowRequests(visible, 5000));
     EXPECT_TRUE(IsWindowVisible(visible));
 }

@@ -5,6 +5,7 @@
 #include "config/AppConfig.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTimings.h"
+#include "services/ServiceWork.h"
 #include "services/Services.h"
 #include "support/ServiceTestSupport.h"
 #include "timing/PeriodicTimer.h"
@@ -80,8 +81,8 @@ TEST_F(Sequences, StartThenStopWriteTheirLinesInOrder) {
     ASSERT_TRUE(WaitUntil([&] { return log_.Entries().size() >= 11; }, 20000));
     EXPECT_EQ(log_.Entries(), Concat(started, StopLines));
     // Both answered the stop keys themselves, Velmo first.
-    EXPECT_TRUE(WaitForProcessEnd(watchMirai.get(), 1000));
-    EXPECT_TRUE(WaitForProcessEnd(watchVelmo.get(), 1000));
+    EXPECT_TRUE(WaitForProcessEnd(watchMirai.get(), 5000));
+    EXPECT_TRUE(WaitForProcessEnd(watchVelmo.get(), 5000));
     EXPECT_TRUE(HasEvent(folder_.Events(L"Mirai"), L"exit 0"));
     EXPECT_TRUE(HasEvent(folder_.Events(L"Velmo"), L"exit 0"));
     FILETIME c, miraiEnd, velmoEnd, k, u;
@@ -95,10 +96,14 @@ TEST_F(Sequences, StartThenStopWriteTheirLinesInOrder) {
 }
 
 TEST_F(Sequences, MiraiFailingMeansNoWaitNoVelmoAndAStop) {
+    // A head start far longer than the rest of the sequence, so skipping it shows whatever the load.
+    ServiceTimings longHeadStart = Quick;
+    longHeadStart.MiraiHeadStartMs = 30000;
+    SetServiceTimings(longHeadStart);
     Configure(L"", L"svc_console.exe");
     const ULONGLONG began = GetTickCount64();
     StartServices();
-    EXPECT_LT(GetTickCount64() - began, (ULONGLONG)(Quick.LaunchSettleMs + Quick.MiraiHeadStartMs)) << "no wait";
+    EXPECT_LT(GetTickCount64() - began, (ULONGLONG)longHeadStart.MiraiHeadStartMs) << "no wait";
     EXPECT_EQ(log_.Entries(), Concat({{1, StartBegins}, Outcome(L"Mirai", false), IdLine(L"Mirai", 0)}, StopLines));
     EXPECT_TRUE(folder_.Events(L"Velmo").empty()) << "Velmo is never launched";
     EXPECT_EQ(ServicesRunning.load(), 0);
@@ -136,11 +141,8 @@ TEST_F(Sequences, AStartWhileAServiceRunsDoesNothing) {
     // Only one of the two alive counts as well.
     ServicesRunning = 0;
     WatchdogTimer().Stop();
-    UniqueHandle v(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, velmo));
-    ASSERT_TRUE(v);
-    TerminateProcess(v.get(), 0);
-    WaitForSingleObject(v.get(), 2000);
-    v.reset();
+    KillAndWait(velmo);
+    ASSERT_FALSE(IsProcessAlive(velmo));
     StartServices();
     EXPECT_EQ(log_.Entries(), afterFirst);
 }
@@ -155,9 +157,10 @@ TEST_F(Sequences, RequestsReturnAtOnceAndASecondStartWaitsThenDoesNothing) {
     const ULONGLONG began = GetTickCount64();
     RequestStart();
     RequestStart();
-    EXPECT_LT(GetTickCount64() - began, 300u);
+    EXPECT_LT(GetTickCount64() - began, (ULONGLONG)Quick.LaunchSettleMs) << "shorter than a launch's own wait";
     ASSERT_TRUE(WaitUntil([&] { return log_.Entries().size() >= 7; }, 20000));
-    PumpingWait(1500);  // the second sequence has had its turn by now
+    // Both sequences are service work: once none is under way, the second has had its turn.
+    ASSERT_TRUE(WaitForServiceWork(20000));
     EXPECT_EQ(log_.Entries(), SuccessfulStart());
     EXPECT_EQ(PidOfEvent(folder_.Events(L"Mirai"), L"start"), Slot(MiraiService).ProcessId.load());
     EXPECT_EQ(folder_.Events(L"Mirai").size(), 1u) << "Mirai was launched once";

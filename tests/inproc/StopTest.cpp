@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 #include "services/ConsoleControl.h"
 #include "services/Launcher.h"
 #include "services/ProcessTree.h"
@@ -128,7 +130,7 @@ TEST_F(Stop, StoppingNothingOnlyClearsTheSlot) {
     slot.ConsoleWindow = reinterpret_cast<HWND>(0x5678);
     const ULONGLONG began = GetTickCount64();
     StopOneService(slot);
-    EXPECT_LT(GetTickCount64() - began, 1000u) << "no keys and no wait";
+    EXPECT_LT(GetTickCount64() - began, (ULONGLONG)Timings().StopGraceMs / 2) << "no keys and no grace wait";
     EXPECT_EQ(slot.ConsoleWindow.load(), nullptr);
     EXPECT_EQ(slot.ProcessId.load(), 0u);
 }
@@ -177,8 +179,10 @@ TEST_F(Stop, KillThroughAJobOrDirectly) {
             ASSERT_TRUE(WaitForProcessEnd(p.Handle.get(), 2000));
             EXPECT_EQ(ExitCodeOf(p.Handle.get()), 7u) << "the exit status given";
         } else {
-            EXPECT_EQ(WaitForSingleObject(p.Handle.get(), 300), (DWORD)WAIT_TIMEOUT);
-            TerminateProcess(p.Handle.get(), 0);
+            // Ended here with 9, after the call: had the call ended it, its 7 would have come first.
+            TerminateProcess(p.Handle.get(), 9);
+            ASSERT_TRUE(WaitForProcessEnd(p.Handle.get(), 5000));
+            EXPECT_EQ(ExitCodeOf(p.Handle.get()), 9u) << "the call did not end it";
         }
     }
 }
@@ -215,14 +219,48 @@ TEST_F(Stop, DescendantsAreToldApartByTheirCreationTime) {
     EXPECT_TRUE(WaitForProcessEnd(interpreter.Handle.get(), 2000));
 }
 
+namespace {
+
+// The thread on which a console control event reached this process. Its handler is registered
+// after the manager's own, so it is called first, and passes the event on to it.
+std::atomic<DWORD> ctrlEventThread{0};
+
+BOOL WINAPI NoteCtrlEvent(DWORD) {
+    ctrlEventThread = GetCurrentThreadId();
+    return FALSE;
+}
+
+// The handlers have all run once that thread has ended.
+bool CtrlEventHandlersDone() {
+    const DWORD id = ctrlEventThread;
+    if (id == 0) return false;
+    UniqueHandle thread(OpenThread(SYNCHRONIZE, FALSE, id));
+    return !thread || WaitForSingleObject(thread.get(), 0) == WAIT_OBJECT_0;
+}
+
+struct CtrlEventNoted {
+    CtrlEventNoted() { SetConsoleCtrlHandler(NoteCtrlEvent, TRUE); }
+    ~CtrlEventNoted() { SetConsoleCtrlHandler(NoteCtrlEvent, FALSE); }
+    CtrlEventNoted(const CtrlEventNoted&) = delete;
+    CtrlEventNoted& operator=(const CtrlEventNoted&) = delete;
+};
+
+}  // namespace
+
 TEST_F(Stop, TheManagerSurvivesTheCtrlCItRaises) {
+    InstallCtrlEventShield();
+    CtrlEventNoted noted;
     FixtureFolder folder;
     uint32_t pid = LaunchProcess(folder.Add(L"svc_console.exe"), std::nullopt, 1, L"");
     ASSERT_TRUE(WaitUntil([&] { return !folder.Events(L"svc_console").empty(); }, 10000));
     // Delivered to every process of the console, this one included, possibly after it detached.
     ASSERT_TRUE(SendCtrlCToConsole(pid));
     ASSERT_TRUE(WaitUntil([&] { return HasEvent(folder.Events(L"svc_console"), L"ctrl-c"); }, 5000));
-    PumpingWait(1000);
+    // The event also reaches this process when its console host handles it before the detach
+    // (under Wine in some runs only): every handler of this process has run, the manager's
+    // shield among them, once the thread that ran them has ended, and this process would have
+    // ended with it. When it does not come, nothing is to come: the bound only ends that wait.
+    WaitUntil(CtrlEventHandlersDone, 3000);
     // Still here; and the service, which got no answer yet, still runs.
     EXPECT_TRUE(IsProcessAlive(pid));
     ASSERT_TRUE(WriteKeysToConsole(pid, {{'N', L'n'}, {VK_RETURN, L'\r'}}));

@@ -39,13 +39,9 @@ protected:
         SetServiceTimings({});
     }
 
-    // The test ticks by hand from here on. The timer's first tick follows a start at once; it
-    // must be over before the test kills a service, or it restarts the service itself.
-    static void TickByHand() {
-        WatchdogTimer().Stop();
-        Sleep(100);
-        ASSERT_TRUE(WaitForWatchdogTick());
-    }
+    // A watchdog period for tests that tick by hand: the timer refuses a negative period, so a
+    // start sequence starts no timer, and no tick of the timer's can meet the test's own.
+    static constexpr int32_t NoTimer = -1;
 
     // Mirai and Velmo as fixtures copied into the folder.
     void Configure(const std::wstring& mirai, const std::wstring& velmo) {
@@ -113,16 +109,17 @@ TEST_F(Watchdog, ADeadServiceIsRestartedWhileTheServicesAreMeantToRun) {
     const uint32_t old = Slot(MiraiService).ProcessId;
     Slot(MiraiService).RestartCount = 4;
     KillAndWait(old);
-    ASSERT_TRUE(WaitUntil([&] { return log_.Entries().size() >= before + 3; }, 3000 + 900 + 2000));
+    // The next tick notices, within a period; how soon is the end-to-end tests' business.
+    ASSERT_TRUE(WaitUntil([&] { return log_.Entries().size() >= before + 3; }, 3000 + 900 + 15000));
     auto entries = log_.Entries();
     const uint32_t renewed = Slot(MiraiService).ProcessId;
     EXPECT_NE(renewed, old);
     EXPECT_TRUE(IsProcessAlive(renewed));
     std::vector<LogEntry> expected = {RestartNotice(L"Mirai"), Outcome(L"Mirai", true), IdLine(L"Mirai", renewed)};
     EXPECT_EQ(std::vector<LogEntry>(entries.begin() + before, entries.end()), expected);
-    // The count is settled right after the launch's lines.
-    EXPECT_TRUE(WaitUntil([] { return Slot(MiraiService).RestartCount.load() == 0; }, 1000))
-        << "a restart that lives resets the count, now " << Slot(MiraiService).RestartCount.load();
+    // The count is settled before the tick that wrote the launch's lines ends.
+    ASSERT_TRUE(WaitForWatchdogTick());
+    EXPECT_EQ(Slot(MiraiService).RestartCount.load(), 0) << "a restart that lives resets the count";
 }
 
 TEST_F(Watchdog, ATickDoesNothingWhileTheServicesAreNotMeantToRun) {
@@ -267,11 +264,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CountingCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(Watchdog, ACountCarriesOverToTheNextStartAndStopCycle) {
-    SetServiceTimings({300, 300, 10, 300, 3000});
+    SetServiceTimings({300, 300, 10, 300, NoTimer});
     auto startCycle = [&] {
         StartServices();
         ASSERT_EQ(ServicesRunning.load(), 1);
-        TickByHand();
+        ASSERT_EQ(WatchdogTimer().GetPeriod(), 0) << "ticked by hand only";
         // Mirai gone, and from now on it cannot be launched.
         KillAndWait(Slot(MiraiService).ProcessId);
         NoRunFileFor(MiraiService);
@@ -302,22 +299,26 @@ TEST_F(Watchdog, ACountCarriesOverToTheNextStartAndStopCycle) {
 
 TEST_F(Watchdog, TicksNeverOverlapEvenWhenTheTimerOutrunsARestart) {
     // Every restart fails and lasts 600 ms, the timer fires every 50 ms.
-    SetServiceTimings({600, 300, 10, 300, 50});
+    constexpr int RestartMs = 600;
+    SetServiceTimings({RestartMs, 300, 10, 300, 50});
     VelmoAlreadyRunning();
     NoRunFileFor(MiraiService);
     ServicesRunning = 1;
+    const ULONGLONG timerStarted = GetTickCount64();
     WatchdogTimer().Start(WatchdogTimerCallback, 50);
     // Meanwhile a tick of our own finds the previous one running and returns at once.
     ASSERT_TRUE(WaitUntil([&] { return Count(RestartNotice(L"Mirai")) >= 1; }, 5000));
     const size_t noticesBefore = Count(RestartNotice(L"Mirai"));
     const ULONGLONG began = GetTickCount64();
     WatchdogTick();
-    EXPECT_LT(GetTickCount64() - began, 300u) << "a tick while another runs waits for nothing";
+    EXPECT_LT(GetTickCount64() - began, (ULONGLONG)RestartMs) << "a tick while another runs waits for nothing";
     EXPECT_LE(Count(RestartNotice(L"Mirai")), noticesBefore + 1);
-    WaitUntil([] { return false; }, 1800);
+    // A few restarts in a row: at one tick per 50 ms, overlapping ticks would show by now.
+    ASSERT_TRUE(WaitUntil([&] { return Count(RestartNotice(L"Mirai")) >= 4; }, 20000));
     ServicesRunning = 0;
     WatchdogTimer().Stop();
     ASSERT_TRUE(WaitForWatchdogTick());
+    const ULONGLONG ran = GetTickCount64() - timerStarted;
 
     // Each restart's lines follow its notice before the next notice comes.
     const auto entries = log_.Entries();
@@ -328,7 +329,8 @@ TEST_F(Watchdog, TicksNeverOverlapEvenWhenTheTimerOutrunsARestart) {
         EXPECT_EQ(entries[i + 1], Outcome(L"Mirai", false)) << i;
         EXPECT_EQ(entries[i + 2], IdLine(L"Mirai", 0)) << i;
     }
-    EXPECT_LE(entries.size() / 3, 6u) << "about one restart per 600 ms in 2.5 s, not one per 50 ms";
+    EXPECT_LE(entries.size() / 3, ran / RestartMs + 1) << "one restart per 600 ms at most, not one per 50 ms, in " << ran
+                                                      << " ms";
 }
 
 TEST_F(Watchdog, ATickWhileAStartSequenceRunsDoesNothing) {
@@ -341,15 +343,16 @@ TEST_F(Watchdog, ATickWhileAStartSequenceRunsDoesNothing) {
     EXPECT_EQ(Count(RestartNotice(L"Velmo")), 0u);
     EXPECT_TRUE(folder_.Events(L"Velmo").empty());
     ASSERT_TRUE(WaitUntil([&] { return Count({1, StartDone}) == 1; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return folder_.ProcessesStarted(); }, 10000));
     EXPECT_EQ(CountEvents(folder_.Events(L"Velmo"), L"start"), 1u) << "Velmo launched once, by the sequence";
     EXPECT_EQ(CountEvents(folder_.Events(L"Mirai"), L"start"), 1u);
 }
 
 TEST_F(Watchdog, AStopWaitsForARestartUnderWayAndNothingIsRestartedAfterIt) {
-    SetServiceTimings({1200, 300, 10, 300, 3000});
+    SetServiceTimings({1200, 300, 10, 300, NoTimer});
     StartServices();
     ASSERT_EQ(ServicesRunning.load(), 1);
-    TickByHand();
+    ASSERT_EQ(WatchdogTimer().GetPeriod(), 0) << "ticked by hand only";
     const size_t started = log_.Entries().size();
     KillAndWait(Slot(MiraiService).ProcessId);
     KillAndWait(Slot(VelmoService).ProcessId);
@@ -360,7 +363,8 @@ TEST_F(Watchdog, AStopWaitsForARestartUnderWayAndNothingIsRestartedAfterIt) {
     ASSERT_TRUE(WaitUntil([&] { return StopFinished(); }, 15000));
     ASSERT_TRUE(tick.Finish());
     WatchdogTick();
-    WaitUntil([] { return false; }, 300);
+    // The tick above ran here; whatever else was under way has ended too.
+    ASSERT_TRUE(WaitForServiceWork(20000));
 
     const auto entries = log_.Entries();
     const auto miraiEvents = folder_.Events(L"Mirai");
@@ -384,11 +388,14 @@ TEST_F(Watchdog, NothingStartsOrRestartsOnceTheExitBegan) {
     WatchdogTick();
     RequestStop();
     EXPECT_EQ(ServicesRunning.load(), 1) << "a stop request after the exit began does nothing";
-    WaitUntil([] { return false; }, 1500);
+    // A worker the requests had started would count until it ends.
+    EXPECT_TRUE(WaitForServiceWork(0)) << "no work was begun";
+    // Whatever was begun all the same is over once nothing is under way.
+    ASSERT_TRUE(WaitForServiceWork(20000));
     EXPECT_TRUE(log_.Entries().empty());
     EXPECT_TRUE(folder_.Events(L"Mirai").empty());
     EXPECT_TRUE(folder_.Events(L"Velmo").empty());
-    EXPECT_TRUE(WaitForServiceWork(0)) << "no work was begun";
+    EXPECT_TRUE(folder_.ProcessesOfFolder().empty()) << "nothing was launched";
 }
 
 namespace {
@@ -400,8 +407,12 @@ class ExitDuringStart : public Watchdog, public testing::WithParamInterface<Exit
 }  // namespace
 
 TEST_P(ExitDuringStart, EndsTheWaitLaunchesNothingMoreAndLeavesTheStopToTheExit) {
-    // Both waits far longer than the time the test allows after the exit began.
-    SetServiceTimings({4000, 8000, 10, 300, 3000});
+    // The wait the exit meets far longer than the time the test allows after the exit began.
+    constexpr int32_t LongWaitMs = 30000, AllowedMs = 10000;
+    if (GetParam() == ExitAt::MiraiLaunch)
+        SetServiceTimings({LongWaitMs, LongWaitMs, 10, 300, 3000});
+    else
+        SetServiceTimings({300, LongWaitMs, 10, 300, 3000});
     RequestStart();
     if (GetParam() == ExitAt::MiraiLaunch)
         ASSERT_TRUE(WaitUntil([&] { return !folder_.Events(L"Mirai").empty(); }, 10000));
@@ -411,8 +422,8 @@ TEST_P(ExitDuringStart, EndsTheWaitLaunchesNothingMoreAndLeavesTheStopToTheExit)
     BeginExit();
     ServicesRunning = 0;
     WatchdogTimer().Stop();
-    ASSERT_TRUE(WaitForServiceWork(3000));
-    EXPECT_LT(GetTickCount64() - began, 1500u) << "the start's wait ended with the exit";
+    ASSERT_TRUE(WaitForServiceWork(AllowedMs));
+    EXPECT_LT(GetTickCount64() - began, (ULONGLONG)AllowedMs) << "the start's wait ended with the exit";
     EXPECT_TRUE(folder_.Events(L"Velmo").empty()) << "Velmo is not launched";
     EXPECT_EQ(Count(StopLines.front()), 0u) << "no stop of the sequence's own";
     EXPECT_EQ(Count({1, StartDone}), 0u);

@@ -71,6 +71,27 @@ inline bool WaitForProcessEnd(HANDLE process, int timeoutMs) {
     return WaitUntil([&] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }, timeoutMs);
 }
 
+// Waits until the thread of window, in whatever process, has handled every request to show,
+// hide or move it made before (ShowWindowAsync hands its change to that thread): a move of our
+// own, queued behind them, has then happened. False when it did not within timeoutMs.
+inline bool WaitForWindowRequests(HWND window, int timeoutMs) {
+    RECT before{};
+    if (!GetWindowRect(window, &before)) return false;
+    if (!SetWindowPos(window, nullptr, before.left + 1, before.top, 0, 0,
+                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_ASYNCWINDOWPOS))
+        return false;
+    return WaitUntil([&] {
+        RECT now{};
+        return GetWindowRect(window, &now) && now.left != before.left;
+    }, timeoutMs);
+}
+
+// True when nothing this test process started, nor anything started by that, still runs.
+inline bool OwnDescendantsEnded() {
+    std::optional<uint64_t> created = ProcessCreationTime(GetCurrentProcessId());
+    return created && OpenDescendants(GetCurrentProcessId(), *created).empty();
+}
+
 // Ends a process from outside, as a crash would, and waits for its end.
 inline void KillAndWait(uint32_t pid) {
     UniqueHandle p(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
@@ -174,13 +195,7 @@ public:
     void EndProcesses() const {
         for (int round = 0; round < 5; ++round) {
             std::vector<uint32_t> pids = ProcessesOfFolder();
-            WIN32_FIND_DATAW found;
-            UniqueFind find(FindFirstFileW((*this / L"*.events").c_str(), &found));
-            if (find) {
-                do {
-                    for (const auto& e : ReadEvents(*this / found.cFileName)) pids.push_back(e.Pid);
-                } while (FindNextFileW(find.get(), &found));
-            }
+            for (uint32_t pid : ProcessesWithEvents()) pids.push_back(pid);
             bool any = false;
             for (uint32_t pid : pids) {
                 if (pid == GetCurrentProcessId()) continue;
@@ -207,6 +222,15 @@ public:
         }
     }
 
+    // True once every process running from this folder has written its first event: a launch's
+    // own wait may end before a busy machine has let the program write it.
+    bool ProcessesStarted() const {
+        const std::vector<uint32_t> written = ProcessesWithEvents();
+        for (uint32_t pid : ProcessesOfFolder())
+            if (std::find(written.begin(), written.end(), pid) == written.end()) return false;
+        return true;
+    }
+
     std::vector<uint32_t> ProcessesOfFolder() const {
         std::vector<uint32_t> pids;
         UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
@@ -223,6 +247,19 @@ public:
             if (CompareStringOrdinal(image, (int)std::min<size_t>(size, prefix.size()), prefix.c_str(), (int)prefix.size(),
                                      TRUE) == CSTR_EQUAL)
                 pids.push_back(entry.th32ProcessID);
+        }
+        return pids;
+    }
+
+    // The ids of every process that wrote an event in this folder, once per event.
+    std::vector<uint32_t> ProcessesWithEvents() const {
+        std::vector<uint32_t> pids;
+        WIN32_FIND_DATAW found;
+        UniqueFind find(FindFirstFileW((*this / L"*.events").c_str(), &found));
+        if (find) {
+            do {
+                for (const auto& e : ReadEvents(*this / found.cFileName)) pids.push_back(e.Pid);
+            } while (FindNextFileW(find.get(), &found));
         }
         return pids;
     }
