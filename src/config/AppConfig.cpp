@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "config/ConfigTestHooks.h"
 #include "config/IniFile.h"
 #include "config/PathChecks.h"
 #include "config/SettingsBinding.h"

@@ -32,8 +32,3 @@ bool SaveConfig();
 // The INI file, in its present encoding, can hold text exactly (code page 936 cannot hold every
 // character).
 bool IniCanStore(std::wstring_view text);
-
-// For tests: empty settings, no INI path.
-void ResetConfigState();
-// For tests: the directory that stands for the executable's; empty for the real one.
-void SetRunDirectoryForTests(const std::wstring& directory);

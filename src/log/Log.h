@@ -48,8 +48,6 @@ void SetLogBoxRenewedHandler(void (*renewed)(HWND oldBox, HWND newBox));
 // selection keeps whatever of its text is left.
 constexpr int LogBoxMaxLines = 5000;
 constexpr int LogBoxTrimLines = 1000;
-// Other limits for tests; 0 puts back the constant.
-void SetLogBoxLimits(int maxLines, int trimLines);
 
 // Appends one line, to the box and to the day file (LogHistory.h); empty text adds nothing.
 // Any thread; each append is one unit.

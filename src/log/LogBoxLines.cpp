@@ -7,6 +7,7 @@
 #include <string>
 
 #include "log/Log.h"
+#include "log/LogTestHooks.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "config/AppConfig.h"
 #include "services/ServiceJob.h"
+#include "services/ServiceTestHooks.h"
 #include "services/ServiceWork.h"
 
 ServiceSlot::ServiceSlot() : Job(CreateServiceJob()) {}

@@ -37,6 +37,3 @@ std::wstring ServiceRunFile(int serviceIndex);
 extern std::atomic<int32_t> ServicesRunning;
 // Set once, when the exit path begins; never cleared.
 extern std::atomic<int32_t> Exiting;
-
-// For tests: back to the state of a fresh process.
-void ResetServiceState();

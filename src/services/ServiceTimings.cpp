@@ -1,5 +1,7 @@
 #include "services/ServiceTimings.h"
 
+#include "services/ServiceTestHooks.h"
+
 namespace {
 ServiceTimings current;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The waits of service control, in milliseconds. The program never changes them; tests of the
-// sequences shorten them so a full start and stop does not take half a minute.
+// sequences shorten them (ServiceTestHooks.h) so a full start and stop does not take half a
+// minute.
 #include <cstdint>
 
 struct ServiceTimings {
@@ -12,5 +13,3 @@ struct ServiceTimings {
 };
 
 const ServiceTimings& Timings();
-// Only while no sequence, launch, stop or watchdog tick runs.
-void SetServiceTimings(const ServiceTimings& timings);

@@ -5,6 +5,7 @@
 #include "base/ScopeExit.h"
 #include "base/UniqueHandle.h"
 #include "services/ServiceState.h"
+#include "services/ServiceTestHooks.h"
 #include "timing/PumpingWait.h"
 
 namespace {

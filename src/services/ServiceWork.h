@@ -19,6 +19,3 @@ void BeginExit();
 HANDLE ExitEvent();
 // Waits, dispatching messages, until no work is under way; false when the time ran out.
 bool WaitForServiceWork(int timeoutMs);
-
-// For tests: no exit begun.
-void ResetServiceWork();

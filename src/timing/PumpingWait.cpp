@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/UniqueHandle.h"
+#include "timing/PumpingWaitTestHooks.h"
 
 namespace {
 std::atomic<PumpingWaitHook> testHook{nullptr};

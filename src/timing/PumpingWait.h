@@ -9,8 +9,3 @@ void PumpingWait(int32_t milliseconds);
 
 // The same wait, ended early when abort is signalled; false when it was.
 bool PumpingWaitUnless(HANDLE abort, int32_t milliseconds);
-
-// Tests of other parts set a hook that receives each wait's milliseconds instead of waiting;
-// null restores real waits.
-using PumpingWaitHook = void (*)(int32_t milliseconds);
-void SetPumpingWaitHookForTests(PumpingWaitHook hook);

@@ -6,9 +6,11 @@
 #include "app/ApplySettings.h"
 #include "base/Text.h"
 #include "config/AppConfig.h"
+#include "config/ConfigTestHooks.h"
 #include "config/IniFile.h"
 #include "config/PathChecks.h"
 #include "services/ServiceState.h"
+#include "services/ServiceTestHooks.h"
 #include "support/ServiceTestSupport.h"
 #include "support/TempDir.h"
 

@@ -7,6 +7,7 @@
 #include "services/ConsoleControl.h"
 #include "services/Launcher.h"
 #include "services/ServiceState.h"
+#include "services/ServiceTestHooks.h"
 #include "services/ServiceTimings.h"
 #include "services/Services.h"
 #include "support/ServiceTestSupport.h"

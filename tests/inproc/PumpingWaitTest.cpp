@@ -6,6 +6,7 @@
 
 #include "base/UniqueHandle.h"
 #include "timing/PumpingWait.h"
+#include "timing/PumpingWaitTestHooks.h"
 
 namespace {
 ULONGLONG Since(ULONGLONG start) { return GetTickCount64() - start; }

@@ -4,6 +4,7 @@
 
 #include "config/AppConfig.h"
 #include "services/ServiceState.h"
+#include "services/ServiceTestHooks.h"
 #include "services/ServiceTimings.h"
 #include "services/ServiceWork.h"
 #include "services/Services.h"

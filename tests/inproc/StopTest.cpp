@@ -8,6 +8,7 @@
 #include "services/Launcher.h"
 #include "services/ProcessTree.h"
 #include "services/ServiceState.h"
+#include "services/ServiceTestHooks.h"
 #include "services/ServiceTimings.h"
 #include "services/Services.h"
 #include "services/Stop.h"
