@@ -287,7 +287,9 @@ TEST_F(MainWindowTest, LaysOutTheFormCentredWithItsControls) {
         EXPECT_EQ(cr.top, MulDiv(c.y, dpi, 96)) << c.id;
         EXPECT_EQ(cr.right - cr.left, MulDiv(c.w, dpi, 96)) << c.id;
         EXPECT_EQ(cr.bottom - cr.top, MulDiv(c.h, dpi, 96)) << c.id;
-        if (c.caption) EXPECT_EQ(WindowText(Item(c.id)), c.caption);
+        if (c.caption) {
+            EXPECT_EQ(WindowText(Item(c.id)), c.caption);
+        }
     }
     EXPECT_EQ(NamedControl(MainForm(), L"按钮Mirai").Tag(), L" Mirai");
     EXPECT_EQ(NamedControl(MainForm(), L"按钮Velmo").Tag(), L" Velmo");
@@ -515,8 +517,11 @@ TEST(TrayRetry, AnAddTheShellRefusesIsRetriedAndTheVersionIsSetOnceAfterEachAdd)
         {NIM_DELETE, TRUE},
     };
     ASSERT_EQ(seen, expected);
-    for (const Call& c : calls)
-        if (c.message == NIM_SETVERSION) EXPECT_EQ(c.version, (UINT)NOTIFYICON_VERSION_4);
+    for (const Call& c : calls) {
+        if (c.message == NIM_SETVERSION) {
+            EXPECT_EQ(c.version, (UINT)NOTIFYICON_VERSION_4);
+        }
+    }
     EXPECT_GE(calls[2].at - calls[0].at, TrayIcon::RetryMs / 2) << "a retry every few seconds, not a busy loop";
 }
 
