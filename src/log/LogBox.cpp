@@ -115,11 +115,6 @@ DWORD CALLBACK ReadRtf(DWORD_PTR cookie, LPBYTE data, LONG size, LONG* done) {
     *done = static_cast<LONG>(n);
     return 0;
 }
-
-LONG CharCount(HWND box) {
-    GETTEXTLENGTHEX length{GTL_NUMCHARS | GTL_PRECISE, 1200};
-    return static_cast<LONG>(SendMessageW(box, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0));
-}
 }  // namespace
 
 void SetLogBoxRenewedHandler(void (*renewed)(HWND, HWND)) { renewedHandler = renewed; }
@@ -153,7 +148,6 @@ RenewedLogBox RenewLogBox(HWND old, LONG from) {
     EDITSTREAM out{reinterpret_cast<DWORD_PTR>(&rtf), 0, WriteRtf};
     SendMessageW(old, EM_STREAMOUT, SF_RTF | SFF_SELECTION, reinterpret_cast<LPARAM>(&out));
     if (out.dwError) return renewed;
-    const LONG kept = CharCount(old) - from;
 
     // The old box goes before the new one is filled: a box holds some ten kilobytes a line
     // under Wine, and two full boxes at once would leave the process that much bigger for good.
@@ -166,7 +160,6 @@ RenewedLogBox RenewLogBox(HWND old, LONG from) {
 
     EDITSTREAM in{reinterpret_cast<DWORD_PTR>(&rtf), 0, ReadRtf};
     SendMessageW(renewed.box, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&in));
-    renewed.whole = !in.dwError && CharCount(renewed.box) == kept;
     return renewed;
 }
 

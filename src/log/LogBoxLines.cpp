@@ -4,7 +4,6 @@
 #include "log/LogBoxLines.h"
 
 #include <deque>
-#include <string>
 
 #include "log/Log.h"
 #include "log/LogTestHooks.h"
@@ -37,27 +36,6 @@ LONG TextTop(HWND box, LONG cp) {
     POINTL at{};
     SendMessageW(box, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), cp);
     return at.y + view.y;
-}
-
-// One start per paragraph, the last (empty) one left out: the log's lines as far as the box can
-// tell them, for a renewed box that did not come out whole.
-std::deque<LONG> ParagraphStarts(HWND box) {
-    std::wstring text(static_cast<size_t>(TextLength(box)) + 1, L'\0');
-    GETTEXTEX get{};
-    get.cb = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-    get.flags = GT_DEFAULT;
-    get.codepage = 1200;
-    text.resize(static_cast<size_t>(
-        SendMessageW(box, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&get), reinterpret_cast<LPARAM>(&text[0]))));
-    std::deque<LONG> starts;
-    size_t at = 0;
-    while (at < text.size()) {
-        starts.push_back(static_cast<LONG>(at));
-        const size_t end = text.find(L'\r', at);
-        if (end == std::wstring::npos) break;
-        at = end + 1;
-    }
-    return starts;
 }
 
 // The view shows the end when the last (empty) line's top lies within the box.
@@ -125,7 +103,6 @@ void AppendToLogBox(HWND box, const std::wstring& piece, const CHARFORMAT2W& for
         }
         lines.starts.erase(lines.starts.begin(), lines.starts.begin() + trimLines);
         for (LONG& start : lines.starts) start -= cut;
-        if (renewed.box && !renewed.whole) lines.starts = ParagraphStarts(box);
         // A selection keeps what is left of its text; a view inside the dropped text goes to
         // the top, the oldest text left.
         selection.cpMin = selection.cpMin > cut ? selection.cpMin - cut : 0;

@@ -14,7 +14,6 @@ struct RenewedLogBox {
     HWND box = nullptr;  // null: no new box could be made, the old one is untouched
     bool shown = false;    // the old box was visible
     bool focused = false;  // and had the focus
-    bool whole = false;    // the new box holds exactly the old one's text
 };
 RenewedLogBox RenewLogBox(HWND old, LONG from);
 // Shows the renewed box and gives it the focus, as the old box was.

@@ -410,3 +410,17 @@ TEST(LogView, SelectionLengthAndCopy) {
     SetLogBox(nullptr);
     EXPECT_EQ(LogSelectionLength(), 0);
 }
+
+// A trim carries the kept lines into the renewed box as rich text: characters that rich text
+// spells specially (braces, backslashes, control words, tabs, control characters, characters
+// beyond 16 bits) come through exactly.
+TEST(LogView, TrimKeepsEveryCharacterOfTheKeptLines) {
+    LogBoxLimits limits(4, 1);
+    LogBoxWindow w;
+    const std::wstring lines[] = {L"zero", L"a {b} \\c\\ \\par d", L"e\tf \u00A0g \uFEFFh \u4E57 \U0001F600 i",
+                                  L"j\x01k\x1Fl \u200D \u202E m", L"n"};
+    for (const std::wstring& line : lines) AppendRichText(line, 0x32FF78);
+    auto p = w.Paragraphs();
+    ASSERT_EQ(p.size(), 4u);
+    for (size_t i = 0; i < p.size(); ++i) EXPECT_EQ(p[i].text, lines[i + 1]) << i;
+}
