@@ -6,7 +6,7 @@
 #include "services/ServiceState.h"
 #include "services/ServiceWork.h"
 #include "services/Services.h"
-#include "timing/PeriodicTimer.h"
+#include "services/Watchdog.h"
 
 // The one way out. It must leave no service process behind and never hang, whatever runs
 // when it is chosen: the start-up worker still loading, a start sequence in its wait, a stop
@@ -30,7 +30,7 @@ void ExitProgram() {
     HideConsoleWindow(VelmoService);
     // As a stop request does: from here on no watchdog tick restarts a service.
     ServicesRunning = 0;
-    WatchdogTimer().Stop();
+    StopWatchdog();
     // A stop sequence under way takes two grace periods at most; a start or a tick ends within
     // a launch.
     WaitForServiceWork(20000);

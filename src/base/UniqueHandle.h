@@ -75,6 +75,12 @@ struct WindowTraits {
     static HWND invalid() { return nullptr; }
     static void close(HWND h) { ::DestroyWindow(h); }
 };
+// RegisterWaitForSingleObject results. Unregistering waits for a callback under way, so the
+// object waited on may be closed once the owner has let go.
+struct WaitRegistrationTraits {
+    static HANDLE invalid() { return nullptr; }
+    static void close(HANDLE h) { ::UnregisterWaitEx(h, INVALID_HANDLE_VALUE); }
+};
 struct LocalMemTraits {
     static HLOCAL invalid() { return nullptr; }
     static void close(HLOCAL h) { ::LocalFree(h); }
@@ -91,3 +97,4 @@ using UniqueIcon = UniqueAny<HICON, IconTraits>;
 using UniqueMenu = UniqueAny<HMENU, MenuTraits>;
 using UniqueWindow = UniqueAny<HWND, WindowTraits>;  // windows of this thread
 using UniqueLocalMem = UniqueAny<HLOCAL, LocalMemTraits>;
+using UniqueWaitRegistration = UniqueAny<HANDLE, WaitRegistrationTraits>;

@@ -134,6 +134,7 @@ bool LaunchService(const std::wstring& path, ServiceSlot& slot) {
     slot.ProcessId = LaunchProcess(command.Application, command.CommandLine, HiddenShowMode, command.WorkingDirectory,
                                    command.Extra, &launch);
     slot.CreationTime = launch.CreationTime;
+    if (slot.ProcessId) slot.LaunchedAt = GetTickCount64();
     const uint32_t processId = slot.ProcessId;
     // Ends early when the exit begins: the exit path stops the process whatever it found here.
     PumpingWaitUnless(ExitEvent(), Timings().LaunchSettleMs);

@@ -10,7 +10,6 @@
 #include "services/Services.h"
 #include "services/Stop.h"
 #include "services/Watchdog.h"
-#include "timing/PeriodicTimer.h"
 #include "timing/PumpingWait.h"
 #include "ui/UiThread.h"
 
@@ -93,54 +92,66 @@ void RequestStart() { StartServiceWorker(StartWorker); }
 void RequestStop() {
     if (Exiting) return;
     ServicesRunning = 0;
-    WatchdogTimer().Stop();
+    StopWatchdog();
     StartServiceWorker(StopWorker);
 }
 
 bool StartOneService(int serviceIndex) {
     ServiceSlot& slot = Slot(serviceIndex);
+    // The process watched so far has gone, or goes now.
+    slot.Watch.Stop();
     const bool ok = LaunchService(ServiceRunFile(serviceIndex), slot);
+    if (ok) WatchServiceEnd(serviceIndex);
     const std::wstring name = ServiceName(serviceIndex);
     AppendLog(L"～　" + name + L" 服务启动" + (ok ? L"完毕" : L"失败") + L"　～", ok ? LogSuccess : LogError);
     AppendLog(L"～　" + name + L" 服务进程ID：" + std::to_wstring(slot.ProcessId.load()) + L"　～", LogWarning);
     return ok;
 }
 
-void StartServices() {
-    if (!sequencesOpen) return;
+namespace {
+
+// The sequence itself, under the start lock; true when both services came up and ServicesRunning
+// was set.
+bool RunStartSequence() {
+    if (!sequencesOpen) return false;
     auto startHeld = Hold(StartLock());
     // A request that waited for the lock while the exit path stopped the services starts nothing.
-    if (!sequencesOpen || Exiting) return;
+    if (!sequencesOpen || Exiting) return false;
     LockControls();
     if (IsServiceAlive(Slot(MiraiService)) || IsServiceAlive(Slot(VelmoService))) {
         RefreshControls();
-        return;
+        return false;
     }
     // Once the exit has begun nothing more is launched, and no stop of our own follows: the exit
     // path waits for this sequence and then stops whatever it launched.
     AppendLog(L"～★　后台服务启动开始　★～", LogInfo);
     if (StartOneService(MiraiService)) {
-        if (Exiting) return;
+        if (Exiting) return false;
         AppendLog(L"～☆　将花费几秒等待 Mirai 后台启动...", LogWarning);
-        if (!PumpingWaitUnless(ExitEvent(), Timings().MiraiHeadStartMs) || Exiting) return;
+        if (!PumpingWaitUnless(ExitEvent(), Timings().MiraiHeadStartMs) || Exiting) return false;
         if (StartOneService(VelmoService)) {
-            if (Exiting) return;
+            if (Exiting) return false;
             AppendLog(L"～★　后台服务启动完成　★～", LogInfo);
             ServicesRunning = 1;
-            WatchdogTimer().Start(WatchdogTimerCallback, Timings().WatchdogPeriodMs, nullptr);
-            if (Exiting) {
-                // The exit began between the look above and the start of the timer; its own stop
-                // of the timer may have come first.
-                ServicesRunning = 0;
-                WatchdogTimer().Stop();
-                return;
-            }
             RefreshControls();
-            return;
+            return true;
         }
     }
-    if (Exiting) return;
+    if (Exiting) return false;
     StopServices();
+    return false;
+}
+
+}  // namespace
+
+void StartServices() {
+    if (!RunStartSequence()) return;
+    // Only now that the start lock is free: the first tick comes at once and must be able to
+    // act, on a service that ended in the sequence's last moments.
+    StartWatchdog();
+    // A stop request or the exit that came meanwhile may have stopped the watchdog before it ran.
+    if (Exiting) ServicesRunning = 0;
+    if (ServicesRunning == 0) StopWatchdog();
 }
 
 void StopServices() {

@@ -25,7 +25,10 @@ void ResetServiceState() {
         s.ConsoleWindow = nullptr;
         s.PathValid = 0;
         s.RestartCount = 0;
+        s.LaunchedAt = 0;
+        s.Watch.Stop();
     }
+    ResetWatchdog();
     ServicesRunning = 0;
     Exiting = 0;
     ResetServiceWork();

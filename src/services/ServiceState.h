@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/UniqueHandle.h"
+#include "services/ProcessWatch.h"
 
 enum ServiceIndex : int { MiraiService = 0, VelmoService = 1 };
 constexpr int ServiceCount = 2;
@@ -23,8 +24,13 @@ struct ServiceSlot {
     std::atomic<HWND> ConsoleWindow{nullptr};
     std::atomic<int32_t> PathValid{0};
     std::atomic<int32_t> RestartCount{0};
+    // GetTickCount64 when the last launch created a process; 0 before any.
+    std::atomic<uint64_t> LaunchedAt{0};
     // Every launch of the service joins this job, kept for the slot's whole life (see ServiceJob.h).
     const UniqueHandle Job;
+    // The process of a launch that was still running at its end, while the services are meant to
+    // run: its end brings the watchdog at once (Watchdog.h).
+    ProcessWatch Watch;
 };
 
 ServiceSlot& Slot(int serviceIndex);

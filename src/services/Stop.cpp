@@ -130,6 +130,8 @@ void EndProcessTree(uint32_t processId, uint64_t created, HANDLE process) {
 }
 
 void StopOneService(ServiceSlot& slot) {
+    // The service ends now by the stop's will, not by a fault.
+    slot.Watch.Stop();
     const uint32_t processId = slot.ProcessId;
     const uint64_t created = slot.CreationTime;
     // Held for the whole stop, so the id cannot pass to another program meanwhile; never opened

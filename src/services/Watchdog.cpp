@@ -4,8 +4,11 @@
 #include "log/Log.h"
 #include "services/ControlHooks.h"
 #include "services/ServiceState.h"
+#include "services/ServiceTestHooks.h"
+#include "services/ServiceTimings.h"
 #include "services/ServiceWork.h"
 #include "services/Services.h"
+#include "timing/PeriodicTimer.h"
 #include "timing/PumpingWait.h"
 
 #include <atomic>
@@ -13,57 +16,143 @@
 
 namespace {
 
-// Set for the whole of a tick. Ticks are serialised by it (a restart may outlast the period),
-// and a stop sequence waits for it. Set before ServicesRunning is looked at, and a stop clears
-// ServicesRunning before it looks here: either the tick sees the flag cleared or the stop sees
-// the tick and waits.
-std::atomic<bool> tickRunning{false};
+// What brought the watchdog to look: its tick, or the end of a watched service's process.
+enum class Cause { Tick, End };
+
+// Set while the watchdog looks at the services. Looks are serialised by it (a restart may
+// outlast the period), and a stop sequence waits for it. Set before ServicesRunning is looked
+// at, and a stop clears ServicesRunning before it looks here: either the look sees the flag
+// cleared or the stop sees the look and waits.
+std::atomic<bool> looking{false};
+// A watched process ended and no look has begun since.
+std::atomic<bool> endPending{false};
+std::atomic<uint64_t> endsTakenIn{0};
+std::atomic<uint64_t> looksDone{0};
+// When a restart that an end brought failed (0: none): the ticks retry it in their own rhythm.
+std::atomic<uint64_t> failedEndRestartAt[ServiceCount];
 
 bool MayRestart() { return ServicesRunning != 0 && Exiting == 0; }
 
-}  // namespace
+// A failed restart is retried by the ticks, a period apart. The first retry of one an end
+// brought waits for a tick at least half a period after it, whatever the timer's phase.
+bool RetryTooSoon(int serviceIndex) {
+    const uint64_t at = failedEndRestartAt[serviceIndex];
+    return at != 0 && GetTickCount64() - at < static_cast<uint64_t>(Timings().WatchdogPeriodMs) / 2;
+}
 
-void WatchdogTick() {
+// A program that ends right after each launch is not relaunched in a tight loop.
+void KeepRestartSpacing(const ServiceSlot& slot) {
+    const uint64_t launched = slot.LaunchedAt;
+    const uint64_t since = GetTickCount64() - launched;
+    if (launched != 0 && since < static_cast<uint64_t>(RestartSpacingMs))
+        PumpingWaitUnless(ExitEvent(), static_cast<int32_t>(RestartSpacingMs - since));
+}
+
+// The watchdog's steps for one service; false when the look ends here.
+bool LookAfter(int serviceIndex, Cause cause) {
+    // Asked again before each restart: a stop request or the exit may have come meanwhile.
+    if (!MayRestart()) return false;
+    ServiceSlot& slot = Slot(serviceIndex);
+    if (IsServiceAlive(slot)) return true;
+    // An end restarts only a service that was running; a failed launch waits for the ticks.
+    if (cause == Cause::End ? !slot.Watch.Watching() : RetryTooSoon(serviceIndex)) return true;
+    const std::wstring name = ServiceName(serviceIndex);
+    DisableConsoleButton(serviceIndex);
+    if (slot.RestartCount > RestartLimit) {
+        slot.RestartCount = 0;
+        AppendLog(L"！　" + name + L" 服务重启已达到上限", LogError);
+        // Never waits: the stop's worker waits for this look to end, not the other way round.
+        RequestStop();
+        return false;
+    }
+    KeepRestartSpacing(slot);
+    if (!MayRestart()) return false;
+    AppendLog(L"！　" + name + L" 服务意外停止...重启服务", LogWarning);
+    StartOneService(serviceIndex);
+    RefreshControls();
+    slot.RestartCount += 1;
+    const bool alive = IsServiceAlive(slot);
+    if (alive) slot.RestartCount = 0;
+    failedEndRestartAt[serviceIndex] = cause == Cause::End && !alive ? GetTickCount64() : 0;
+    return true;
+}
+
+void LookAtServices(Cause cause) {
     if (ServicesRunning == 0) return;
-    // Released in reverse: the start lock, the work, then the tick's flag.
-    if (tickRunning.exchange(true)) return;
-    ScopeExit tickDone([] { tickRunning = false; });
+    // Ends are the watchdog's only while it runs (tests that tick by hand run no timer).
+    if (cause == Cause::End && !WatchdogTimer().Running()) return;
+    // Released in reverse: the start lock, then the work.
     if (!BeginServiceWork()) return;
     ScopeExit workDone(EndServiceWork);
     // A start sequence under way launches the services itself; the next tick looks again.
     if (!TryEnterStartLock()) return;
     ScopeExit startLockLeft(LeaveStartLock);
-    for (int index : {MiraiService, VelmoService}) {
-        // Looked at again before each restart: a stop request or the exit may have come meanwhile.
-        if (!MayRestart()) return;
-        ServiceSlot& slot = Slot(index);
-        if (IsServiceAlive(slot)) continue;
-        const std::wstring name = ServiceName(index);
-        DisableConsoleButton(index);
-        if (slot.RestartCount > RestartLimit) {
-            slot.RestartCount = 0;
-            AppendLog(L"！　" + name + L" 服务重启已达到上限", LogError);
-            // Never waits: the stop's worker waits for this tick to end, not the other way round.
-            RequestStop();
-            return;
+    for (int index : {MiraiService, VelmoService})
+        if (!LookAfter(index, cause)) return;
+}
+
+// One look, unless one is under way: a tick then does nothing, while an end is taken in by a
+// look of its own once the one under way is over.
+void Look(Cause cause) {
+    bool tick = cause == Cause::Tick;
+    for (;;) {
+        if (looking.exchange(true)) return;
+        {
+            ScopeExit lookDone([] { looking = false; });
+            const bool ended = endPending.exchange(false);
+            if (tick || ended) {
+                LookAtServices(tick ? Cause::Tick : Cause::End);
+                looksDone.fetch_add(1);
+            }
+            if (ended) endsTakenIn.fetch_add(1);
         }
-        AppendLog(L"！　" + name + L" 服务意外停止...重启服务", LogWarning);
-        StartOneService(index);
-        RefreshControls();
-        slot.RestartCount += 1;
-        if (IsServiceAlive(slot)) slot.RestartCount = 0;
+        tick = false;
+        if (!endPending) return;
     }
 }
 
+DWORD WINAPI LookAfterEnd(void*) {
+    Look(Cause::End);
+    return 0;
+}
+
+void CALLBACK OnServiceEnded(PVOID, BOOLEAN) {
+    endPending = true;
+    // The look runs on a thread of its own: stopping a watch waits for this callback. Should the
+    // pool refuse, the next tick looks.
+    QueueUserWorkItem(LookAfterEnd, nullptr, WT_EXECUTELONGFUNCTION);
+}
+
+}  // namespace
+
+bool StartWatchdog() { return WatchdogTimer().Start(WatchdogTimerCallback, Timings().WatchdogPeriodMs, nullptr); }
+
+void StopWatchdog() { WatchdogTimer().Stop(); }
+
+void WatchdogTick() { Look(Cause::Tick); }
+
 void CALLBACK WatchdogTimerCallback(PVOID, BOOLEAN) { WatchdogTick(); }
 
+void WatchServiceEnd(int serviceIndex) {
+    ServiceSlot& slot = Slot(serviceIndex);
+    slot.Watch.Start(OpenServiceProcess(slot, SYNCHRONIZE), OnServiceEnded, nullptr);
+}
+
 bool WaitForWatchdogTick() {
-    // A tick restarts two services at most: two launch waits and their lines. The bound only
-    // keeps a stop from hanging should a tick never end.
+    // A look restarts two services at most: two launch waits, their spacing and their lines. The
+    // bound only keeps a stop from hanging should a look never end.
     const ULONGLONG deadline = GetTickCount64() + 15000;
-    while (tickRunning.load()) {
+    while (looking.load()) {
         if (GetTickCount64() >= deadline) return false;
         PumpingWait(10);
     }
     return true;
+}
+
+uint64_t WatchdogEndsTakenIn() { return endsTakenIn.load(); }
+uint64_t WatchdogLooksDone() { return looksDone.load(); }
+
+void ResetWatchdog() {
+    endPending = false;
+    for (auto& at : failedEndRestartAt) at = 0;
 }

@@ -23,6 +23,8 @@ public:
     bool SetPeriod(int32_t period);
     // 0 while stopped.
     int32_t GetPeriod() const;
+    // Started and not stopped since.
+    bool Running() const { return GetPeriod() > 0; }
 
 private:
     bool StartLocked(WAITORTIMERCALLBACK callback, int32_t period, void* parameter);

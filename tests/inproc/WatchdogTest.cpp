@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <iostream>
+#include <optional>
 #include <thread>
 
 #include "config/AppConfig.h"
@@ -441,3 +443,167 @@ INSTANTIATE_TEST_SUITE_P(Steps, ExitDuringStart, testing::Values(ExitAt::MiraiLa
                          [](const testing::TestParamInfo<ExitAt>& info) {
                              return info.param == ExitAt::MiraiLaunch ? "MiraiLaunch" : "HeadStartWait";
                          });
+
+namespace {
+
+// Now as the system clock has it (100 ns units), comparable with a process's creation time.
+uint64_t SystemNow() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return (uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
+
+// A period so long that no tick but the first, which comes with the start, falls in a test.
+constexpr int32_t MinutePeriod = 60000;
+
+}  // namespace
+
+TEST_F(Watchdog, AServiceThatEndsIsBackAtOnceNotAtTheNextTick) {
+    SetServiceTimings({900, 300, 10, 300, MinutePeriod});
+    StartServices();
+    ASSERT_EQ(ServicesRunning.load(), 1);
+    // The tick that comes with the start has looked (and found both alive).
+    ASSERT_TRUE(WaitUntil([&] { return WatchdogLooksDone() >= 1; }, 10000));
+    ASSERT_TRUE(WaitForWatchdogTick());
+    const size_t before = log_.Entries().size();
+    const uint32_t old = Slot(MiraiService).ProcessId;
+    const uint64_t killedAt = SystemNow();
+    KillAndWait(old);
+    // The next tick is a minute away: a service back before that was brought back by its end.
+    ASSERT_TRUE(WaitUntil([&] { return log_.Entries().size() >= before + 3; }, MinutePeriod / 2));
+    const uint32_t renewed = Slot(MiraiService).ProcessId;
+    const auto entries = log_.Entries();
+    EXPECT_EQ(std::vector<LogEntry>(entries.begin() + (long)before, entries.end()),
+              (std::vector<LogEntry>{RestartNotice(L"Mirai"), Outcome(L"Mirai", true), IdLine(L"Mirai", renewed)}));
+    const std::optional<uint64_t> created = ProcessCreationTime(renewed);
+    ASSERT_TRUE(created);
+    std::cout << "kill to new process: " << (*created - killedAt) / 10000 << " ms\n";
+    ASSERT_TRUE(WaitForWatchdogTick());
+    EXPECT_EQ(Slot(MiraiService).RestartCount.load(), 0);
+    EXPECT_EQ(Count(RestartNotice(L"Velmo")), 0u);
+    // The new process is watched in its turn.
+    const size_t again = log_.Entries().size();
+    KillAndWait(renewed);
+    ASSERT_TRUE(WaitUntil([&] { return log_.Entries().size() >= again + 3; }, MinutePeriod / 2));
+    EXPECT_EQ(log_.Entries()[again], RestartNotice(L"Mirai"));
+}
+
+TEST_F(Watchdog, TheFirstTickAfterAStartActsOnAServiceThatEndedDuringIt) {
+    SetServiceTimings({300, 1500, 10, 300, MinutePeriod});
+    RequestStart();
+    ASSERT_TRUE(WaitUntil([&] { return Count({3, WaitNotice}) == 1; }, 10000));
+    // Mirai ends while Velmo's head start runs; its end comes while the services are not yet
+    // meant to run, so it is the watchdog's first tick that must see it.
+    const uint64_t ends = WatchdogEndsTakenIn();
+    KillAndWait(Slot(MiraiService).ProcessId);
+    ASSERT_TRUE(WaitUntil([&] { return WatchdogEndsTakenIn() > ends; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return Count({1, StartDone}) == 1; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return Count(RestartNotice(L"Mirai")) == 1; }, MinutePeriod / 2))
+        << "not a period later";
+    ASSERT_TRUE(WaitForWatchdogTick());
+    EXPECT_TRUE(IsServiceAlive(Slot(MiraiService)));
+    ASSERT_TRUE(WaitUntil([&] { return folder_.ProcessesStarted(); }, 10000));
+    EXPECT_EQ(CountEvents(folder_.Events(L"Mirai"), L"start"), 2u);
+    EXPECT_EQ(Count(RestartNotice(L"Velmo")), 0u);
+}
+
+namespace {
+
+enum class Ending { Stop, Exit };
+
+class KilledWhileStopping : public Watchdog, public testing::WithParamInterface<Ending> {};
+
+}  // namespace
+
+TEST_P(KilledWhileStopping, IsNotRestarted) {
+    // Ticks every 300 ms, so a tick would bring it back at once as well.
+    SetServiceTimings({300, 300, 10, 2000, 300});
+    StartServices();
+    ASSERT_EQ(ServicesRunning.load(), 1);
+    const uint32_t mirai = Slot(MiraiService).ProcessId;
+    const uint64_t ends = WatchdogEndsTakenIn();
+    if (GetParam() == Ending::Stop) {
+        RequestStop();
+        // Velmo's grace runs; Mirai, still running and watched, ends from outside meanwhile.
+        ASSERT_TRUE(WaitUntil([&] { return Count(StopLines.front()) == 1; }, 10000));
+        KillAndWait(mirai);
+        ASSERT_TRUE(WaitUntil([&] { return WatchdogEndsTakenIn() > ends; }, 10000)) << "its end was looked at";
+        ASSERT_TRUE(WaitUntil([&] { return StopFinished(); }, 15000));
+    } else {
+        // The exit's first steps, then the end, then the exit's stop.
+        BeginExit();
+        ServicesRunning = 0;
+        StopWatchdog();
+        KillAndWait(mirai);
+        ASSERT_TRUE(WaitUntil([&] { return WatchdogEndsTakenIn() > ends; }, 10000)) << "its end was looked at";
+        ASSERT_TRUE(WaitForServiceWork(20000));
+        StopServices();
+    }
+    ASSERT_TRUE(WaitForWatchdogTick());
+    ASSERT_TRUE(WaitForServiceWork(20000));
+    EXPECT_EQ(Count(RestartNotice(L"Mirai")), 0u);
+    EXPECT_EQ(Count(RestartNotice(L"Velmo")), 0u);
+    EXPECT_EQ(CountEvents(folder_.Events(L"Mirai"), L"start"), 1u);
+    EXPECT_TRUE(folder_.ProcessesOfFolder().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(During, KilledWhileStopping, testing::Values(Ending::Stop, Ending::Exit),
+                         [](const testing::TestParamInfo<Ending>& info) {
+                             return info.param == Ending::Stop ? "AStop" : "TheExit";
+                         });
+
+TEST_F(Watchdog, ARunFileThatNeverComesBackGetsElevenAttemptsAPeriodApartAndTheLimit) {
+    constexpr int32_t Period = 1000;
+    SetServiceTimings({100, 300, 10, 300, Period});
+    StartServices();
+    ASSERT_EQ(ServicesRunning.load(), 1);
+    const size_t seen = log_.Entries().size();
+    // The run file goes while Mirai runs; then Mirai ends, and every launch from now on fails.
+    NoRunFileFor(MiraiService);
+    KillAndWait(Slot(MiraiService).ProcessId);
+    std::vector<ULONGLONG> attempts;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (size_t n = Count(RestartNotice(L"Mirai")); attempts.size() < n;) attempts.push_back(GetTickCount64());
+            return StopFinished();
+        },
+        30 * Period, 5));
+    std::vector<LogEntry> expected;
+    for (int attempt = 0; attempt <= RestartLimit; ++attempt)
+        expected = Concat(expected, {RestartNotice(L"Mirai"), Outcome(L"Mirai", false), IdLine(L"Mirai", 0)});
+    expected = Concat(Concat(expected, {LimitNotice(L"Mirai")}), StopLines);
+    const auto entries = log_.Entries();
+    EXPECT_EQ(std::vector<LogEntry>(entries.begin() + (long)seen, entries.end()), expected);
+    ASSERT_EQ(attempts.size(), 11u);
+    // The end brought the first attempt; the ticks brought the other ten, a period apart.
+    const double mean = double(attempts.back() - attempts[1]) / 9.0;
+    EXPECT_GE(mean, 0.8 * Period);
+    EXPECT_LE(mean, 3.0 * Period);
+}
+
+TEST_F(Watchdog, AServiceThatKeepsEndingAfterItsLaunchIsRestartedAtMostOnceASecond) {
+    SetServiceTimings({50, 300, 10, 300, 2000});
+    StartServices();
+    ASSERT_EQ(ServicesRunning.load(), 1);
+    // From now on Mirai lives 200 ms after each launch.
+    folder_.Behave(L"Mirai", L"exit_after_ms=200\r\n");
+    uint32_t last = Slot(MiraiService).ProcessId;
+    KillAndWait(last);
+    // The creation times of the Mirai processes, read while the slot's watch keeps each one open.
+    std::vector<uint64_t> created;
+    const bool looped = WaitUntil(
+        [&] {
+            const uint32_t now = Slot(MiraiService).ProcessId;
+            if (now != 0 && now != last) {
+                last = now;
+                if (std::optional<uint64_t> at = ProcessCreationTime(now)) created.push_back(*at);
+            }
+            return created.size() >= 5;
+        },
+        30000, 5);
+    RequestStop();
+    ASSERT_TRUE(WaitUntil([&] { return StopFinished(); }, 15000));
+    ASSERT_TRUE(looped) << "restarted each time: " << created.size() << " launches seen";
+    for (size_t i = 1; i < created.size(); ++i)
+        EXPECT_GE(created[i] - created[i - 1], uint64_t(RestartSpacingMs - 50) * 10000) << "launch " << i;
+}
