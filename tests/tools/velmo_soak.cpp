@@ -1,7 +1,8 @@
 // velmo_soak MINUTES [SECONDS_BETWEEN_KILLS]: runs the real VelmoBotRun.exe with two console
 // services for MINUTES, ends one of them from outside every few seconds (Mirai and Velmo in
-// turn), and prints what the manager did: restarts, restart latency, its memory and handles at
-// the start and the end, and whether any service process outlived its exit.
+// turn), and prints what the manager did: restarts, how long from the kill to the restart notice
+// and to the new process, its memory and handles at the start and the end, and whether any
+// service process outlived its exit.
 // Needs VelmoBotRun.exe and svc_console.exe beside it. Prints figures on the error stream (the
 // services' own output shares the standard one under Wine); it is not a test.
 #include <windows.h>
@@ -11,11 +12,14 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/MainWindowIds.h"
 #include "base/UniqueHandle.h"
 #include "e2e/Harness.h"
+#include "services/ProcessTree.h"
 #include "support/ServiceTestSupport.h"
 
 namespace {
@@ -96,6 +100,32 @@ uint32_t ProcessOf(const TestFolder& folder, const std::wstring& exe) {
     return 0;
 }
 
+// The system clock in 100 ns units, as a process's creation time is given.
+uint64_t SystemNow() {
+    FILETIME now;
+    GetSystemTimePreciseAsFileTime(&now);
+    return (uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
+
+// The creation time of a process that has just been created. Asked from another process at that
+// moment, Wine sometimes answers a time far in the future (0x5555555555555555); it is right a
+// moment later.
+std::optional<uint64_t> CreationTimeOf(uint32_t pid) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        std::optional<uint64_t> created = ProcessCreationTime(pid);
+        if (!created || *created <= SystemNow()) return created;
+        Sleep(20);
+    }
+    return std::nullopt;
+}
+
+// The length of the manager's log text; -1 when it does not answer.
+long LogLength(const ManagerRun& run) {
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(run.Control(IdLogBox), WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return -1;
+    return (long)length;
+}
+
 double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
     static LARGE_INTEGER frequency = [] {
         LARGE_INTEGER f;
@@ -111,6 +141,7 @@ LARGE_INTEGER Now() {
     return t;
 }
 
+
 double Percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -124,6 +155,12 @@ void Print(const char* format, ...) {
     vfprintf(stderr, format, args);
     va_end(args);
     fflush(stderr);
+}
+
+void PrintSpread(const char* what, const std::vector<double>& seconds) {
+    Print("%s: min %.0f ms, median %.0f ms, p90 %.0f ms, max %.0f ms (%zu)\n", what, Percentile(seconds, 0.0) * 1000,
+          Percentile(seconds, 0.5) * 1000, Percentile(seconds, 0.9) * 1000, Percentile(seconds, 1.0) * 1000,
+          seconds.size());
 }
 
 void PrintSample(const char* when, const Sample& s) {
@@ -165,7 +202,7 @@ int wmain(int argc, wchar_t** argv) {
     const Sample atStart = Measure(run.Pid());
     PrintSample("start", atStart);
 
-    std::vector<double> latencies;
+    std::vector<double> latencies, notices;
     int kills = 0, missed = 0;
     const LARGE_INTEGER began = Now();
     LARGE_INTEGER lastReport = began;
@@ -174,12 +211,26 @@ int wmain(int argc, wchar_t** argv) {
         const uint32_t old = ProcessOf(folder, services[which]);
         const LARGE_INTEGER killed = Now();
         if (old) {
+            // Nothing else is logged between a kill and its restart: the log's first growth after
+            // the kill is the restart notice. The new process counts from its creation time.
+            const long logLength = LogLength(run);
+            const uint64_t killedAt = SystemNow();
             KillProcess(old);
             ++kills;
             uint32_t fresh = 0;
-            if (WaitUntil([&] { return (fresh = ProcessOf(folder, services[which])) != 0 && fresh != old; }, 30000,
-                          10))
-                latencies.push_back(Seconds(killed, Now()));
+            bool noticed = false;
+            const bool back = WaitUntil(
+                [&] {
+                    if (!noticed && LogLength(run) != logLength) {
+                        noticed = true;
+                        notices.push_back(Seconds(killed, Now()));
+                    }
+                    return (fresh = ProcessOf(folder, services[which])) != 0 && fresh != old;
+                },
+                30000, 2);
+            const std::optional<uint64_t> created = back ? CreationTimeOf(fresh) : std::nullopt;
+            if (created)
+                latencies.push_back(double(*created > killedAt ? *created - killedAt : 0) / 1e7);
             else {
                 ++missed;
                 Print("soak: %ls did not come back within 30 s\n", names[which]);
@@ -212,8 +263,8 @@ int wmain(int argc, wchar_t** argv) {
           between);
     Print("restarts done: %zu of %d kills (the manager logged %d restart notices), %d not back within 30 s\n",
           latencies.size(), kills, logged, missed);
-    Print("restart latency, kill to new process alive: median %.2f s, p90 %.2f s, max %.2f s\n",
-          Percentile(latencies, 0.5), Percentile(latencies, 0.9), Percentile(latencies, 1.0));
+    PrintSpread("kill to new process alive", latencies);
+    PrintSpread("kill to restart notice", notices);
     PrintSample("start", atStart);
     PrintSample("end", atEnd);
     Print("exit: %s after %.1f s; service processes left after the exit: %zu\n", ended ? "ended" : "DID NOT END",
