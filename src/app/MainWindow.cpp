@@ -14,6 +14,7 @@
 #include "app/SettingsWindow.h"
 #include "app/Startup.h"
 #include "config/AppConfig.h"
+#include "config/PathChecks.h"
 #include "log/Log.h"
 #include "services/ServiceState.h"
 #include "services/Services.h"
@@ -315,20 +316,6 @@ bool ShowBalloon(const std::wstring& title, const std::wstring& text, int iconKi
 }
 
 HICON MainTrayIcon() { return trayIcon.get(); }
-
-bool IsWebAddress(const std::wstring& address) {
-    auto startsWith = [&](const wchar_t* prefix) {
-        size_t n = wcslen(prefix);
-        if (address.size() <= n) return false;
-        for (size_t i = 0; i < n; ++i) {
-            wchar_t c = address[i];
-            if (c >= L'A' && c <= L'Z') c = wchar_t(c - L'A' + L'a');
-            if (c != prefix[i]) return false;
-        }
-        return true;
-    };
-    return startsWith(L"http://") || startsWith(L"https://");
-}
 
 void OpenCloudPage() {
     if (!CloudSet) return;

@@ -525,18 +525,6 @@ TEST(TrayRetry, AnAddTheShellRefusesIsRetriedAndTheVersionIsSetOnceAfterEachAdd)
     EXPECT_GE(calls[2].at - calls[0].at, TrayIcon::RetryMs / 2) << "a retry every few seconds, not a busy loop";
 }
 
-TEST(CloudAddress, OnlyWebAddressesAreHandedToTheShell) {
-    const struct {
-        const wchar_t* address;
-        bool web;
-    } cases[] = {
-        {L"http://127.0.0.1:5700/", true}, {L"HTTPS://example.org", true}, {L"https://", false},
-        {L"http:/x", false},               {L"C:\\Windows\\notepad.exe", false}, {L"file:///C:/x", false},
-        {L"ftp://host/", false},           {L"", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(IsWebAddress(c.address), c.web) << std::string(c.address, c.address + wcslen(c.address));
-}
-
 TEST_F(MainWindowTest, ACloudAddressThatIsNoWebAddressIsNotOpened) {
     auto logLines = [] {
         std::wstring text = WindowText(LogBox());

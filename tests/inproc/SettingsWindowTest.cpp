@@ -456,7 +456,13 @@ const ValidationCase kValidation[] = {
      L"{V}", L"http://127.0.0.1:5700/"},
     {"CapitalisedAddress", L"{M}", L"{V}", L"HTTP://EXAMPLE.COM/", nullptr, L"{M}", L"{V}", L"HTTP://EXAMPLE.COM/"},
     {"SecureAddress", L"{M}", L"{V}", L"https://example.com/", nullptr, L"{M}", L"{V}", L"https://example.com/"},
-    {"JustTheFourLetters", L"{M}", L"{V}", L"hTtP", nullptr, L"{M}", L"{V}", L"hTtP"},
+    // Only what 云管理 will open: http:// or https:// and a host.
+    {"JustTheFourLetters", L"{M}", L"{V}", L"hTtP", kBadAddress, L"{M}", L"{V}", L"hTtP"},
+    {"SchemeWithoutSlashes", L"{M}", L"{V}", L"http:calc.exe", kBadAddress, L"{M}", L"{V}", L"http:calc.exe"},
+    {"NoColonAfterTheLetters", L"{M}", L"{V}", L"httpcalc.exe", kBadAddress, L"{M}", L"{V}", L"httpcalc.exe"},
+    {"SchemeWithoutAHost", L"{M}", L"{V}", L" http:// ", kBadAddress, L"{M}", L"{V}", L"http://"},
+    {"HostWithAPortAndNoPath", L"{M}", L"{V}", L"HTTP://localhost:5700", nullptr, L"{M}", L"{V}",
+     L"HTTP://localhost:5700"},
     {"FtpAddress", L"{M}", L"{V}", L"ftp://example.com/", kBadAddress, L"{M}", L"{V}", L"ftp://example.com/"},
     {"FewerThanFourCharacters", L"{M}", L"{V}", L" htt ", kBadAddress, L"{M}", L"{V}", L"htt"},
     // The address is optional: none at all, or blanks only, is saved as none.
