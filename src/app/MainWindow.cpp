@@ -114,7 +114,9 @@ void ShowLogBoxMenu() {
     menu.Popup(mainWindow->form.Handle(), pt.x + 3, pt.y + 3, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON);
 }
 
+// A second launch or the tray icon; once the exit has begun the window stays hidden.
 void ShowMainWindow() {
+    if (Exiting) return;
     HWND hwnd = mainWindow->form.Handle();
     ShowWindow(hwnd, IsIconic(hwnd) ? SW_RESTORE : SW_SHOW);
     SetForegroundWindow(hwnd);

@@ -17,6 +17,7 @@
 #include "app/SettingsWindow.h"
 #include "app/SettingsWindowIds.h"
 #include "app/SettingsWindowTestHooks.h"
+#include "app/Startup.h"
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
 #include "config/AppConfig.h"
@@ -27,6 +28,7 @@
 #include "log/Log.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTestHooks.h"
+#include "services/ServiceWork.h"
 #include "services/Services.h"
 #include "support/ServiceTestSupport.h"
 #include "support/TempDir.h"
@@ -718,6 +720,46 @@ TEST_F(SettingsWindowTest, DeletedFileIsRecreatedFromTheEmptyFields) {
     ExpectConfig(L"", L"", L"", false);
     EXPECT_EQ(Slot(MiraiService).PathValid, 0);
     EXPECT_EQ(CloudSet, 0);
+}
+
+// ---- the start-up worker while the window is open ----
+
+// The worker loads the file only: the fields stay the user's (and the UI thread's), and the
+// settings in memory are the file's. With the file gone, it is written from memory, not from the
+// fields.
+TEST_F(SettingsWindowTest, TheStartupWorkerLoadingWhileTheWindowIsOpenLeavesTheFieldsToTheUser) {
+    const std::wstring old = Path(L"old.cmd");
+    for (bool fileDeleted : {false, true}) {
+        SCOPED_TRACE(fileDeleted ? "file deleted" : "file present");
+        ResetConfigState();
+        ResetServiceState();
+        const std::string file = IniBytes(old, Velmo(), L"http://a/", false);
+        ASSERT_TRUE(WriteFileBytes(Ini(), file));
+        bool ran = RunSettings({
+            Opened(),
+            ExpectBoxes(old, Velmo(), L"http://a/"),
+            Do([&] {
+                if (fileDeleted) DeleteFileW(Ini().c_str());
+            }),
+            // The user edits, then the worker runs while the edits are not saved.
+            SetBox(kMirai, Mirai()),
+            Click(kToggle),
+            ExpectToggle(true),
+            Do([] { StartStartupWorker(); }),
+            [] { return WaitForServiceWork(0); },
+            ExpectBoxes(Mirai(), Velmo(), L"http://a/"),
+            ExpectToggle(true),
+            Do([&] {
+                ExpectConfig(old, Velmo(), L"http://a/", false);
+                EXPECT_EQ(ReadFileBytes(Ini()), file);
+            }),
+            // Saved, the fields become the settings and the file.
+            Click(L"按钮保存"),
+        });
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(ReadFileBytes(Ini()), IniBytes(Mirai(), Velmo(), L"http://a/", true));
+        ExpectConfig(Mirai(), Velmo(), L"http://a/", true);
+    }
 }
 
 // ---- drag and drop ----
