@@ -295,6 +295,8 @@ void ApplyControlInputs(const ControlInputs& in) {
     velmoItem->disabled = out.velmoDisabled;
     velmoItem->caption = out.velmoCaption;
     menu.Find(L"退出后台管理")->disabled = false;
+    // In the order of use: 启动 when it can be used, else 停止, and so on.
+    w->form.SettleFocus();
 }
 
 void LockMainControls() {

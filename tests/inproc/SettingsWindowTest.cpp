@@ -638,6 +638,28 @@ TEST_F(SettingsWindowTest, EnterSavesLikeTheSaveButton) {
     EXPECT_EQ(ReadFileBytes(Ini()), IniBytes(Mirai(), Velmo(), L"http://a/", false));
 }
 
+// As in a dialog: Space flips the switch, and Enter on it presses the default, 保存, without
+// flipping it.
+TEST_F(SettingsWindowTest, SpaceFlipsTheSwitchAndEnterOnItSaves) {
+    const std::string file = IniBytes(Mirai(), Velmo(), L"http://a/", false);
+    ASSERT_TRUE(WriteFileBytes(Ini(), file));
+    bool ran = RunSettings({
+        Opened(),
+        ExpectToggle(false),
+        Key(kToggle, VK_SPACE),
+        ExpectToggle(true),
+        Key(kToggle, VK_SPACE),
+        ExpectToggle(false),
+        Key(kToggle, VK_SPACE),
+        ExpectToggle(true),
+        Do([&] { EXPECT_EQ(ReadFileBytes(Ini()), file) << "nothing saved by the switch"; }),
+        Key(kToggle, VK_RETURN),
+    });
+    EXPECT_TRUE(ran) << "Enter on the switch closes the window by saving";
+    EXPECT_EQ(ReadFileBytes(Ini()), IniBytes(Mirai(), Velmo(), L"http://a/", true));
+    ExpectConfig(Mirai(), Velmo(), L"http://a/", true);
+}
+
 enum class CloseBy { CancelButton, CloseBox, EscapeKey };
 
 void PrintTo(CloseBy by, std::ostream* os) { *os << (int)by; }
