@@ -22,6 +22,12 @@ if [ ! -f "$demo/VelmoBotRun.ini" ]; then
 fi
 
 trap velmo_down EXIT
+# Ctrl+C (or a closed terminal) ends the script, and its exit trap ends this prefix's Wine server,
+# which takes the manager and every process of the prefix with it (the services are in the
+# manager's jobs as well), and the virtual display.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 had_display=${DISPLAY:-}
 velmo_display user
 velmo_prefix "$build/wineprefix"
@@ -34,6 +40,13 @@ if [ -n "$had_display" ]; then
 else
   echo "run: no X display: the manager runs on a private virtual display ($DISPLAY) that nothing shows."
   echo "run: a picture of it, from another shell: DISPLAY=$DISPLAY import -window root shot.png"
-  echo "run: Ctrl+C here ends it (Wine and the services outright)."
+  echo "run: Ctrl+C here ends it: Wine, the services and that display, outright."
 fi
-"$VELMO_WINE_LOADER" "$demo/VelmoBotRun.exe"
+echo "run: Wine's own messages go to $build/wine.log"
+# The manager ignores Ctrl+C, as it must: it sends that event to the services' consoles itself,
+# and under Wine the terminal's Ctrl+C reaches it as the same console event. So it is waited for
+# in the background, and the trap above runs at once. Its standard handles stay off the terminal:
+# otherwise Wine gives it the terminal as its console, and the services share that one instead
+# of each getting a console of its own, as on Windows.
+"$VELMO_WINE_LOADER" "$demo/VelmoBotRun.exe" </dev/null >"$build/wine.log" 2>&1 &
+wait $!

@@ -2,11 +2,20 @@
 
 #include <windows.h>
 
+#include "app/ExitPathTestHooks.h"
 #include "app/MainWindow.h"
+#include "log/Log.h"
 #include "services/ServiceState.h"
 #include "services/ServiceWork.h"
 #include "services/Services.h"
 #include "services/Watchdog.h"
+
+namespace {
+constexpr int kExitWorkWaitMs = 20000;
+int exitWorkWaitMs = kExitWorkWaitMs;
+}  // namespace
+
+void SetExitWorkWaitForTests(int timeoutMs) { exitWorkWaitMs = timeoutMs > 0 ? timeoutMs : kExitWorkWaitMs; }
 
 // The one way out. It must leave no service process behind and never hang, whatever runs
 // when it is chosen: the start-up worker still loading, a start sequence in its wait, a stop
@@ -32,8 +41,8 @@ void ExitProgram() {
     ServicesRunning = 0;
     StopWatchdog();
     // A stop sequence under way takes two grace periods at most; a start or a tick ends within
-    // a launch.
-    WaitForServiceWork(20000);
+    // a launch. Work still running after that is out of the ordinary: said, and the stop goes on.
+    if (!WaitForServiceWork(exitWorkWaitMs)) AppendLog(L"！　后台任务未在限时内结束，继续停止服务", LogWarning);
     StopServices();
     CloseSequences();
     DestroyWindow(hwnd);

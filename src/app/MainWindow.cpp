@@ -14,6 +14,7 @@
 #include "app/SettingsWindow.h"
 #include "app/Startup.h"
 #include "config/AppConfig.h"
+#include "config/PathChecks.h"
 #include "log/Log.h"
 #include "services/ServiceState.h"
 #include "services/Services.h"
@@ -113,7 +114,9 @@ void ShowLogBoxMenu() {
     menu.Popup(mainWindow->form.Handle(), pt.x + 3, pt.y + 3, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON);
 }
 
+// A second launch or the tray icon; once the exit has begun the window stays hidden.
 void ShowMainWindow() {
+    if (Exiting) return;
     HWND hwnd = mainWindow->form.Handle();
     ShowWindow(hwnd, IsIconic(hwnd) ? SW_RESTORE : SW_SHOW);
     SetForegroundWindow(hwnd);
@@ -292,6 +295,8 @@ void ApplyControlInputs(const ControlInputs& in) {
     velmoItem->disabled = out.velmoDisabled;
     velmoItem->caption = out.velmoCaption;
     menu.Find(L"退出后台管理")->disabled = false;
+    // In the order of use: 启动 when it can be used, else 停止, and so on.
+    w->form.SettleFocus();
 }
 
 void LockMainControls() {
@@ -315,20 +320,6 @@ bool ShowBalloon(const std::wstring& title, const std::wstring& text, int iconKi
 }
 
 HICON MainTrayIcon() { return trayIcon.get(); }
-
-bool IsWebAddress(const std::wstring& address) {
-    auto startsWith = [&](const wchar_t* prefix) {
-        size_t n = wcslen(prefix);
-        if (address.size() <= n) return false;
-        for (size_t i = 0; i < n; ++i) {
-            wchar_t c = address[i];
-            if (c >= L'A' && c <= L'Z') c = wchar_t(c - L'A' + L'a');
-            if (c != prefix[i]) return false;
-        }
-        return true;
-    };
-    return startsWith(L"http://") || startsWith(L"https://");
-}
 
 void OpenCloudPage() {
     if (!CloudSet) return;

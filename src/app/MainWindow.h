@@ -19,8 +19,6 @@ void DisableMainConsoleButton(int serviceIndex);
 bool ShowBalloon(const std::wstring& title, const std::wstring& text, int iconKind, UINT timeoutMs);
 // Opens the configured cloud management address in the default browser.
 void OpenCloudPage();
-// True when the address may be handed to the shell: an http:// or https:// address.
-bool IsWebAddress(const std::wstring& address);
 
 const wchar_t* VersionText();
 // The main window's class: one per installation directory, so a second start finds it.

@@ -162,9 +162,10 @@ bool ValidateSettings(SettingsWindow& w) {
     if (unstorable(w.miraiBox)) return false;
     if (!FileExists(trimmed(w.velmoBox))) return fail(w.velmoBox, L"不存在 Velmo 运行文件");
     if (unstorable(w.velmoBox)) return false;
-    // The address is optional: empty (or blanks only, trimmed away) is stored as no address.
+    // The address is optional: empty (or blanks only, trimmed away) is stored as no address. Any
+    // other is one 云管理 will open.
     std::wstring web = trimmed(w.webBox);
-    if (!web.empty() && LowerCase(web.substr(0, 4)) != L"http") return fail(w.webBox, L"云管理地址必须是格式正确的网址");
+    if (!web.empty() && !IsWebAddress(web)) return fail(w.webBox, L"云管理地址必须是格式正确的网址");
     if (unstorable(w.webBox)) return false;
     return true;
 }

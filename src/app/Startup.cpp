@@ -12,14 +12,18 @@
 
 namespace {
 
+// The worker touches no window itself: what it reads of one or does to one, the UI thread does.
 std::wstring MainCaption() {
     wchar_t text[256] = L"";
-    if (HWND hwnd = MainWindowHandle()) GetWindowTextW(hwnd, text, 256);
+    RunOnUiThread([&text] {
+        if (HWND hwnd = MainWindowHandle()) GetWindowTextW(hwnd, text, 256);
+    });
     return text;
 }
 
 DWORD WINAPI StartupSteps(void*) {
     WriteBanner(MainCaption(), VersionText());
+    // The file only: should the settings window be open already, its fields are the user's.
     LoadConfig();
     ApplySettings();
     if (CurrentConfig().AutoVelmo) {

@@ -3,16 +3,22 @@
 #include <windows.h>
 
 #include <mutex>
+#include <optional>
 
 #include "config/ConfigTestHooks.h"
 #include "config/IniFile.h"
 #include "config/PathChecks.h"
 #include "config/SettingsBinding.h"
+#include "ui/UiThread.h"
 
 std::atomic<int32_t> CloudSet{0};
 
 namespace {
 std::mutex configLock;
+// One read or write of the file at a time, each with its change to the settings in memory, so the
+// start-up worker's load and a save in the settings window cannot cross: what is in memory is
+// always what the file said last.
+std::mutex fileLock;
 AppConfig config;
 std::wstring iniPath;
 SettingsFields* openFields = nullptr;
@@ -38,7 +44,8 @@ void SetCurrentConfig(const AppConfig& value) {
 }
 
 void SetOpenSettingsFields(SettingsFields* fields) { openFields = fields; }
-SettingsFields* OpenSettingsFields() { return openFields; }
+// The window's controls belong to the UI thread; elsewhere a load or save is the file's alone.
+SettingsFields* OpenSettingsFields() { return IsUiThread() ? openFields : nullptr; }
 
 std::wstring RunDirectory() {
     if (!runDirectoryOverride.empty()) return runDirectoryOverride;
@@ -75,22 +82,28 @@ void LoadConfig() {
         SaveConfig();
         return;
     }
-    // A file that cannot be read leaves every value as it is.
-    IniFile ini;
-    ini.Load(path);
-    AppConfig c = CurrentConfig();
-    c.MiraiPath = ReadValue(ini, "MiraiPath", c.MiraiPath);
-    c.VelmoPath = ReadValue(ini, "VelmoPath", c.VelmoPath);
-    c.CloudUrl = ReadValue(ini, "CloudUrl", c.CloudUrl);
-    c.AutoVelmo = ReadValue(ini, "AutoVelmo", c.AutoVelmo ? L"1" : L"0") == L"1";
-    SetCurrentConfig(c);
+    AppConfig c;
+    {
+        std::lock_guard<std::mutex> file(fileLock);
+        // A file that cannot be read leaves every value as it is.
+        IniFile ini;
+        ini.Load(path);
+        c = CurrentConfig();
+        c.MiraiPath = ReadValue(ini, "MiraiPath", c.MiraiPath);
+        c.VelmoPath = ReadValue(ini, "VelmoPath", c.VelmoPath);
+        c.CloudUrl = ReadValue(ini, "CloudUrl", c.CloudUrl);
+        c.AutoVelmo = ReadValue(ini, "AutoVelmo", c.AutoVelmo ? L"1" : L"0") == L"1";
+        SetCurrentConfig(c);
+    }
     if (fields) fields->FillFields(c);
 }
 
 bool SaveConfig() {
-    AppConfig c = CurrentConfig();
-    if (SettingsFields* fields = OpenSettingsFields()) c = fields->ReadFields();
+    std::optional<AppConfig> fromFields;
+    if (SettingsFields* fields = OpenSettingsFields()) fromFields = fields->ReadFields();
     const std::wstring path = IniPath();
+    std::lock_guard<std::mutex> file(fileLock);
+    const AppConfig c = fromFields.value_or(CurrentConfig());
     // The four keys go into the file in one write, and the settings in memory change only with it.
     IniFile ini;
     if (!ini.Load(path) || !ini.Set(kSection, "MiraiPath", c.MiraiPath) || !ini.Set(kSection, "VelmoPath", c.VelmoPath) ||

@@ -25,9 +25,11 @@ std::wstring RunDirectory();
 void SetIniPath();
 std::wstring IniPath();
 
+// Reads the file into the settings in memory (a missing file is written from them); on the UI
+// thread with the settings window open, fills its fields too. Any thread.
 void LoadConfig();
-// Takes the settings window's fields when it is open, then writes the settings; false, with the
-// file and the settings in memory unchanged, when the file could not be written.
+// Takes the settings window's fields when it is open (UI thread), then writes the settings; false,
+// with the file and the settings in memory unchanged, when the file could not be written.
 bool SaveConfig();
 // The INI file, in its present encoding, can hold text exactly (code page 936 cannot hold every
 // character).

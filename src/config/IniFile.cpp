@@ -139,6 +139,35 @@ Found Locate(const std::string& bytes, std::string_view section, std::string_vie
 
 constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 constexpr char kUtf16Mark[] = "\xFF\xFE";
+constexpr char kUtf16BigEndianMark[] = "\xFE\xFF";
+
+// UTF-16 bytes in either order, as text held as UTF-8; an odd last byte is no character.
+std::string FromUtf16(std::string_view bytes, bool bigEndian) {
+    std::wstring wide(bytes.size() / 2, L'\0');
+    for (size_t i = 0; i < wide.size(); ++i) {
+        const auto first = (unsigned char)bytes[2 * i], second = (unsigned char)bytes[2 * i + 1];
+        wide[i] = wchar_t(bigEndian ? (first << 8) | second : (second << 8) | first);
+    }
+    return Utf16ToGbk(wide, CP_UTF8);
+}
+
+std::string ToUtf16(const std::string& text, bool bigEndian) {
+    const std::wstring wide = GbkToUtf16(text, CP_UTF8);
+    std::string bytes;
+    bytes.reserve(wide.size() * 2);
+    for (wchar_t c : wide) {
+        const char high = char((c >> 8) & 0xFF), low = char(c & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+bool HasNonAscii(std::string_view bytes) {
+    for (char b : bytes)
+        if ((unsigned char)b >= 0x80) return true;
+    return false;
+}
 
 unsigned CodePageOf(IniEncoding encoding) { return encoding == IniEncoding::Gbk ? GbkCodePage : CP_UTF8; }
 
@@ -159,6 +188,26 @@ const char* LineEndOf(const std::string& text) {
 
 bool IniCanHold(IniEncoding encoding, std::wstring_view text) { return Encode(encoding, text).has_value(); }
 
+bool IsUnmarkedUtf8(std::string_view bytes) {
+    bool nonAscii = false;
+    for (size_t i = 0; i < bytes.size();) {
+        const auto lead = (unsigned char)bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        // Only three-byte characters: E0..EF and two continuation bytes, neither too long a form
+        // (below U+0800) nor a surrogate (U+D800..U+DFFF).
+        if (lead < 0xE0 || lead > 0xEF || i + 2 >= bytes.size()) return false;
+        const auto second = (unsigned char)bytes[i + 1], third = (unsigned char)bytes[i + 2];
+        if ((second & 0xC0) != 0x80 || (third & 0xC0) != 0x80) return false;
+        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0)) return false;
+        nonAscii = true;
+        i += 3;
+    }
+    return nonAscii;
+}
+
 bool IniFile::Load(const std::wstring& path) {
     encoding_ = IniEncoding::Gbk;
     text_.clear();
@@ -167,12 +216,12 @@ bool IniFile::Load(const std::wstring& path) {
     if (bytes.compare(0, 3, kUtf8Mark) == 0) {
         encoding_ = IniEncoding::Utf8;
         text_ = bytes.substr(3);
-    } else if (bytes.compare(0, 2, kUtf16Mark) == 0) {
-        encoding_ = IniEncoding::Utf16;
-        std::wstring wide((bytes.size() - 2) / 2, L'\0');
-        if (!wide.empty()) memcpy(wide.data(), bytes.data() + 2, wide.size() * 2);
-        text_ = Utf16ToGbk(wide, CP_UTF8);
+    } else if (bytes.compare(0, 2, kUtf16Mark) == 0 || bytes.compare(0, 2, kUtf16BigEndianMark) == 0) {
+        const bool bigEndian = bytes[0] == kUtf16BigEndianMark[0];
+        encoding_ = bigEndian ? IniEncoding::Utf16BigEndian : IniEncoding::Utf16;
+        text_ = FromUtf16(std::string_view(bytes).substr(2), bigEndian);
     } else {
+        if (IsUnmarkedUtf8(bytes)) encoding_ = IniEncoding::Utf8WithoutMark;
         text_ = std::move(bytes);
     }
     return true;
@@ -212,14 +261,16 @@ bool IniFile::Set(std::string_view section, std::string_view key, std::wstring_v
 
 bool IniFile::Save(const std::wstring& path) const {
     std::string bytes;
-    if (encoding_ == IniEncoding::Utf8) {
-        bytes = kUtf8Mark + text_;
-    } else if (encoding_ == IniEncoding::Utf16) {
-        std::wstring wide = GbkToUtf16(text_, CP_UTF8);
-        bytes.assign(kUtf16Mark);
-        bytes.append(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
-    } else {
-        bytes = text_;
+    switch (encoding_) {
+    case IniEncoding::Utf8: bytes = kUtf8Mark + text_; break;
+    case IniEncoding::Utf8WithoutMark:
+        // A value can make the text one that would read back as code page 936 (a character of two
+        // or four bytes among them): then the mark keeps the file UTF-8.
+        bytes = HasNonAscii(text_) && !IsUnmarkedUtf8(text_) ? kUtf8Mark + text_ : text_;
+        break;
+    case IniEncoding::Utf16: bytes = kUtf16Mark + ToUtf16(text_, false); break;
+    case IniEncoding::Utf16BigEndian: bytes = kUtf16BigEndianMark + ToUtf16(text_, true); break;
+    case IniEncoding::Gbk: bytes = text_; break;
     }
     return WriteWholeFile(path, bytes);
 }

@@ -3,15 +3,22 @@
 // calls (names without regard to ASCII letter case, the first section of a name decides, a value in
 // matching quotes read without them) but never their decoding: those calls decode an ANSI file with
 // the system's ANSI code page, so on a non-Chinese Windows the code-page-936 bytes that earlier
-// versions wrote would not come back unchanged. A file keeps the encoding it was found in: code
-// page 936 without a byte-order mark (every byte that is not rewritten stays as it was), or UTF-8 or
-// UTF-16LE with their byte-order mark, as Notepad writes them.
+// versions wrote would not come back unchanged. A file keeps the encoding it was found in, any that
+// Notepad saves: UTF-8 with or without a byte-order mark, UTF-16 little- or big-endian with their
+// mark, and otherwise code page 936 (every byte that is not rewritten stays as it was).
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
-enum class IniEncoding { Gbk, Utf8, Utf16 };
+enum class IniEncoding { Gbk, Utf8, Utf8WithoutMark, Utf16, Utf16BigEndian };
+
+// Whether a file without a byte-order mark is UTF-8 rather than code page 936: valid UTF-8 with at
+// least one character beyond ASCII, each of them written in three bytes (U+0800 to U+FFFF, where
+// Chinese lies). Short runs of code-page-936 characters are often valid UTF-8 as well (学习, 图片,
+// 系统, 一), but they decode to two-byte characters, and a run that starts with one of the common
+// characters can never pass; code page 936 keeps every other file.
+bool IsUnmarkedUtf8(std::string_view bytes);
 
 class IniFile {
 public:

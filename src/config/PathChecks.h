@@ -11,3 +11,7 @@ std::wstring WithoutLineBreaks(std::wstring_view text);
 std::wstring TrimBlanks(std::wstring_view text);
 // A to Z become a to z; nothing else changes.
 std::wstring LowerCase(std::wstring_view text);
+// What 云管理 hands to the browser, and so all the settings window accepts as an address: http://
+// or https:// in any letter case, then a host (a user before it and a port after it allowed),
+// without blanks or control characters.
+bool IsWebAddress(std::wstring_view address);

@@ -11,6 +11,8 @@ protected:
     ~SettingsFields() = default;
 };
 
-// Set by the settings window while it exists; null otherwise. UI thread only.
+// Set by the settings window while it exists, on the UI thread; null otherwise. The fields are
+// controls of the UI thread: on any other thread OpenSettingsFields gives null, so a load or save
+// there (the start-up worker's) works on the file and the settings in memory alone.
 void SetOpenSettingsFields(SettingsFields* fields);
 SettingsFields* OpenSettingsFields();

@@ -16,6 +16,18 @@ constexpr wchar_t kPreviousProcProp[] = L"VelmoLogBoxPreviousProc";
 // destroyed, since the control's code still runs further up the stack.
 int boxProcDepth = 0;
 
+// The box holding the keyboard focus, if one does (UI thread).
+HWND focusedBox = nullptr;
+
+// Read-only, the box has no insertion point to show: selection, Ctrl+A and Ctrl+C work without
+// it, and a blinking caret would wake the UI thread twice a second. The control makes a caret
+// whenever it gets the focus or moves its selection; it goes again before the message returns.
+void DropCaret(HWND box) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (GetGUIThreadInfo(GetCurrentThreadId(), &info) && info.hwndCaret == box) DestroyCaret();
+}
+
 LRESULT HandleLogBoxMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     auto previous = reinterpret_cast<WNDPROC>(GetPropW(hwnd, kPreviousProcProp));
     // The client area covers the whole control: no border or scroll bar is drawn, while the
@@ -31,7 +43,11 @@ LRESULT HandleLogBoxMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     if (msg == WM_NCDESTROY) RemovePropW(hwnd, kPreviousProcProp);
     if (!previous) return DefWindowProcW(hwnd, msg, wp, lp);
-    return CallWindowProcW(previous, hwnd, msg, wp, lp);
+    const LRESULT result = CallWindowProcW(previous, hwnd, msg, wp, lp);
+    if (msg == WM_SETFOCUS) focusedBox = hwnd;
+    if ((msg == WM_KILLFOCUS || msg == WM_NCDESTROY) && focusedBox == hwnd) focusedBox = nullptr;
+    if (focusedBox == hwnd) DropCaret(hwnd);
+    return result;
 }
 
 LRESULT CALLBACK LogBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

@@ -93,10 +93,38 @@ void Form::HandleReplaced(HWND oldHandle, HWND newHandle) {
     if (lastFocus_ == oldHandle) lastFocus_ = newHandle;
 }
 
+void Form::NoteFocusTaken(HWND control) {
+    lastFocus_ = control;
+    if (!placing_) focusChosen_ = true;
+}
+
+void Form::PlaceFocus(HWND target) {
+    placing_ = true;
+    SetFocus(target);
+    placing_ = false;
+    lastFocus_ = target;
+}
+
 void Form::RestoreFocus() {
     HWND target = lastFocus_;
-    if (!target || !IsWindow(target) || !IsChild(Handle(), target) || !Usable(target)) target = NextFocusTarget(target);
-    SetFocus(target ? target : Handle());
+    if (!target || !IsWindow(target) || !IsChild(Handle(), target) || !Usable(target)) {
+        // The control the user chose is gone from use: the form chooses now.
+        target = NextFocusTarget(target);
+        focusChosen_ = false;
+    }
+    PlaceFocus(target ? target : Handle());
+}
+
+void Form::SettleFocus() {
+    if (focusChosen_ || !Handle()) return;
+    HWND first = NextFocusTarget(nullptr);
+    if (!first) return;
+    if (GetActiveWindow() != Handle()) {
+        lastFocus_ = first;  // the activation gives it the focus
+    } else if (HWND now = GetFocus(); now != first) {
+        // A control that took the focus without a word to the form was given it by the user.
+        if (now == lastFocus_) PlaceFocus(first);
+    }
 }
 
 // The next usable tab stop after from, in tab order and wrapping round; the first one when
@@ -181,7 +209,7 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     }
     // As a dialog does, the focus goes back to the control that last had it: an edit box
     // reports taking it, a picture button notes it itself.
-    if (msg == WM_COMMAND && lp && HIWORD(wp) == EN_SETFOCUS) lastFocus_ = reinterpret_cast<HWND>(lp);
+    if (msg == WM_COMMAND && lp && HIWORD(wp) == EN_SETFOCUS) NoteFocusTaken(reinterpret_cast<HWND>(lp));
     LRESULT reflected = 0;
     if (ReflectToControl(msg, wp, lp, &reflected)) return reflected;
     switch (msg) {
@@ -216,6 +244,7 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         // The controls' windows went before the form's: their fonts, brushes and pictures go now.
         created_ = false;
         lastFocus_ = nullptr;
+        focusChosen_ = false;
         for (size_t i = 0; i < controls_.Count(); ++i) controls_.At(i).Detach();
         iconBig_.reset();
         iconSmall_.reset();

@@ -28,6 +28,10 @@ public:
     void RunModal(HWND owner);
     // Ends a modal run or destroys a modeless window; a close request is not raised.
     void Close();
+    // Unless the user put the keyboard focus where it is (a click, Tab), it goes to the first usable
+    // control in tab order: call after a pass over the controls. So the focus the window placed
+    // itself (at the start, or away from a control that was disabled) follows the controls.
+    void SettleFocus();
     // Why the last Create failed; empty when it did not.
     const std::wstring& CreateError() const { return createError_; }
 
@@ -65,13 +69,16 @@ private:
 
     // ControlHost
     HBRUSH BackgroundBrush() const override { return background_.get(); }
-    void FocusTaken(HWND control) override { lastFocus_ = control; }
+    void FocusTaken(HWND control) override { NoteFocusTaken(control); }
     // The keyboard focus: kept on a usable control when the one holding it is disabled or
     // hidden, and given back when the window is activated again.
     void FocusLeft() override;
     void HandleReplaced(HWND oldHandle, HWND newHandle) override;
     void RestoreFocus();
     HWND NextFocusTarget(HWND from) const;
+    // The form's own moves of the focus; any other is the user's choice.
+    void PlaceFocus(HWND target);
+    void NoteFocusTaken(HWND control);
 
     FormDesign design_;
     ControlRegistry controls_;
@@ -82,4 +89,6 @@ private:
     bool modalDone_ = false;
     bool inModal_ = false;
     HWND lastFocus_ = nullptr;  // the control that last took the focus
+    bool placing_ = false;      // the form is moving the focus itself
+    bool focusChosen_ = false;  // the user put the focus on lastFocus_
 };

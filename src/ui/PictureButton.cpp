@@ -108,19 +108,22 @@ LRESULT CALLBACK PictureButton::ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARA
         self->host_.FocusTaken(hwnd);
         break;
     case WM_GETDLGCODE: {
-        // Enter presses the focused button, as Space does, instead of going to the window.
+        // As in a dialog: Enter presses a focused push button, as Space does. A check box is no
+        // push button: Space flips it, and Enter goes to the window, which presses its default.
+        if (self->design_.checkMode)
+            return DefSubclassProc(hwnd, msg, wp, lp) & ~(DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON);
         auto* key = reinterpret_cast<const MSG*>(lp);
         if (key && (key->message == WM_KEYDOWN || key->message == WM_CHAR) && key->wParam == VK_RETURN)
             return DefSubclassProc(hwnd, msg, wp, lp) | DLGC_WANTMESSAGE;
         break;
     }
     case WM_KEYDOWN:
-        if (wp != VK_RETURN) break;
+        if (wp != VK_RETURN || self->design_.checkMode) break;
         if (!(lp & 0x40000000) && IsWindowEnabled(hwnd))  // once per press, not per repeat
             SendMessageW(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(self->Id(), BN_CLICKED), reinterpret_cast<LPARAM>(hwnd));
         return 0;
     case WM_CHAR:
-        if (wp == VK_RETURN) return 0;
+        if (wp == VK_RETURN && !self->design_.checkMode) return 0;
         break;
     case WM_NCDESTROY:
         RemoveWindowSubclass(hwnd, ButtonProc, 1);

@@ -1,7 +1,8 @@
 #pragma once
 // The owner-drawn picture button: a picture drawn with its alpha, the caption beside it, the
 // colours of its look for normal, hover and focused, a focus frame of its own, and a checked
-// state drawn pressed in. Enter presses it as Space does; a quick second click is a click.
+// state drawn pressed in. Enter presses it as Space does, unless it is a check box (Enter then
+// goes to the window, as in a dialog); a quick second click is a click.
 #include <windows.h>
 
 #include <functional>

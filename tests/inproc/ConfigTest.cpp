@@ -162,8 +162,17 @@ TEST_F(ConfigTest, IniFileRules) {
 }
 
 std::string Utf8Bytes(const std::wstring& text) { return "\xEF\xBB\xBF" + Utf16ToGbk(text, CP_UTF8); }
+std::string Utf8WithoutMarkBytes(const std::wstring& text) { return Utf16ToGbk(text, CP_UTF8); }
 std::string Utf16Bytes(const std::wstring& text) {
     return "\xFF\xFE" + std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+}
+std::string Utf16BigEndianBytes(const std::wstring& text) {
+    std::string bytes = "\xFE\xFF";
+    for (wchar_t c : text) {
+        bytes += char(c >> 8);
+        bytes += char(c & 0xFF);
+    }
+    return bytes;
 }
 
 // Each encoding read, then saved with new values: the encoding, the other sections and keys
@@ -194,6 +203,25 @@ TEST_F(ConfigTest, EveryEncodingReadsAndSavesInItself) {
         {"Utf16WithoutTheSection", Utf16Bytes(L"[A]\r\nk=\uD55C"), L"", L"", true, korean,
          Utf16Bytes(L"[A]\r\nk=\uD55C\r\n[VelmoBotRun]\r\nMiraiPath=\u4E57\\\uD55C.exe\r\nVelmoPath=\r\n"
                     L"CloudUrl=http://\u65B0/\r\nAutoVelmo=1\r\n")},
+        // Notepad's default on Windows 10 and 11: UTF-8 without a byte-order mark.
+        {"Utf8WithoutMark",
+         Utf8WithoutMarkBytes(L"[A]\r\nk=\u8868\r\n[VelmoBotRun]\r\nMiraiPath=D:\\\u673A\u5668\u4EBA\\mcl.cmd\r\n"
+                              L"CloudUrl=x\r\n"),
+         L"D:\\\u673A\u5668\u4EBA\\mcl.cmd", L"x", true, korean,
+         Utf8WithoutMarkBytes(L"[A]\r\nk=\u8868\r\n[VelmoBotRun]\r\nMiraiPath=\u4E57\\\uD55C.exe\r\n"
+                              L"CloudUrl=http://\u65B0/\r\nVelmoPath=\r\nAutoVelmo=1\r\n")},
+        // A value that would make the file read back as code page 936 (é is written in two bytes):
+        // the mark keeps it UTF-8.
+        {"Utf8WithoutMarkTakesTheMarkWhenNeeded",
+         Utf8WithoutMarkBytes(L"[VelmoBotRun]\nMiraiPath=\u56FE\u7247\\mcl.cmd\n"), L"\u56FE\u7247\\mcl.cmd", L"",
+         true, L"Caf\u00E9\\mcl.cmd",
+         Utf8Bytes(L"[VelmoBotRun]\nMiraiPath=Caf\u00E9\\mcl.cmd\nVelmoPath=\nCloudUrl=http://\u65B0/\nAutoVelmo=1\n")},
+        // Notepad's "Unicode big endian".
+        {"Utf16BigEndian",
+         Utf16BigEndianBytes(L"[A]\r\nk=\u8868\r\n[VelmoBotRun]\r\nMiraiPath=\uD55C.exe\r\nCloudUrl=x\r\n[B]\r\n"),
+         L"\uD55C.exe", L"x", true, korean,
+         Utf16BigEndianBytes(L"[A]\r\nk=\u8868\r\n[VelmoBotRun]\r\nMiraiPath=\u4E57\\\uD55C.exe\r\n"
+                             L"CloudUrl=http://\u65B0/\r\nVelmoPath=\r\nAutoVelmo=1\r\n[B]\r\n")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,6 +241,65 @@ TEST_F(ConfigTest, EveryEncodingReadsAndSavesInItself) {
         EXPECT_EQ(SaveConfig(), saved);
         EXPECT_EQ(ReadFileBytes(Ini()), saved ? c.after : c.before);
     }
+}
+
+// Real code-page-936 paths stay code page 936, also those whose bytes happen to be valid UTF-8:
+// short runs of common characters often are (学习 is D1 A7 CF B0, a Cyrillic and a Greek letter).
+TEST_F(ConfigTest, CodePage936PathsAreNotTakenForUtf8) {
+    const struct {
+        const wchar_t *mirai, *velmo;
+    } cases[] = {
+        {L"D:\\\u5B66\u4E60\\mcl.cmd", L"D:\\\u5B66\u4E60\\velmo.exe"},                       // 学习
+        {L"C:\\Users\\\u4E00\\\u56FE\u7247\\mcl.cmd", L"\u76EE\u5F55\\bot\\velmo.py"},          // 一, 图片, 目录
+        {L"E:\\\u7CFB\u7EDF\\\u540C\u5B66\\mirai\\mcl.cmd", L"E:\\\u5C0F\\\u7FA4\\v.exe"},   // 系统, 同学, 小, 群
+        {L"D:\\bot\\\u6E90\\mcl.cmd", L"\u732B\\\u725B\\\u5343\\velmo.exe"},                   // 源, 猫, 牛, 千
+        {L"D:\\\u673A\u5668\u4EBA\\mcl.cmd", L"D:\\\u6D4B\u8BD5\\\u5B66\u4E60\\velmo.exe"},      // 机器人, 测试
+    };
+    int validUtf8 = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.mirai)));
+        ResetConfigState();
+        const std::string mirai = Utf16ToGbk(c.mirai), velmo = Utf16ToGbk(c.velmo);
+        ASSERT_EQ(GbkToUtf16(mirai), c.mirai);
+        const std::string file = "[VelmoBotRun]\r\nMiraiPath=" + mirai + "\r\nVelmoPath=" + velmo + "\r\n";
+        validUtf8 += MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, file.data(), (int)file.size(), nullptr, 0) > 0;
+        ASSERT_TRUE(WriteFileBytes(Ini(), file));
+        IniFile ini;
+        ASSERT_TRUE(ini.Load(Ini()));
+        EXPECT_EQ(ini.Encoding(), IniEncoding::Gbk);
+        LoadConfig();
+        EXPECT_EQ(CurrentConfig().MiraiPath, c.mirai);
+        EXPECT_EQ(CurrentConfig().VelmoPath, c.velmo);
+        AppConfig changed = CurrentConfig();
+        changed.CloudUrl = L"http://\u65B0/";
+        SetCurrentConfig(changed);
+        ASSERT_TRUE(SaveConfig());
+        EXPECT_EQ(ReadFileBytes(Ini()), file + "CloudUrl=http://\xD0\xC2/\r\nAutoVelmo=0\r\n");
+    }
+    EXPECT_EQ(validUtf8, 4) << "the table holds what it means to: files that are valid UTF-8 too";
+}
+
+TEST(IniEncodingRule, UnmarkedUtf8IsValidUtf8OfThreeByteCharactersOnly) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool utf8;
+    } cases[] = {
+        {"Chinese", "MiraiPath=D:\\\xE6\x9C\xBA\xE5\x99\xA8\xE4\xBA\xBA\\mcl.cmd", true},
+        {"a full-width bracket and 한", "\xEF\xBC\x88\xED\x95\x9C", true},
+        {"ASCII only", "MiraiPath=mcl.cmd", false},
+        {"nothing", "", false},
+        {"a two-byte character (e acute)", "Caf\xC3\xA9", false},
+        {"Chinese with a two-byte character", "\xE6\x9C\xBA\xC2\xB7", false},
+        {"a four-byte character", "\xE6\x9C\xBA\xF0\x9F\x98\x80", false},
+        {"too long a form", "\xE0\x80\xAF", false},
+        {"a surrogate", "\xED\xA0\x80", false},
+        {"cut short", "\xE6\x9C", false},
+        {"a continuation byte first", "\x9C\xBA\xE6", false},
+        {"code page 936 (机器人)", "\xBB\xFA\xC6\xF7\xC8\xCB", false},
+        {"code page 936 that is valid UTF-8 (学习)", "\xD1\xA7\xCF\xB0", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsUnmarkedUtf8(c.bytes), c.utf8) << c.what;
 }
 
 TEST(PathChecks, FileExistsAndIsDirectory) {

@@ -525,18 +525,6 @@ TEST(TrayRetry, AnAddTheShellRefusesIsRetriedAndTheVersionIsSetOnceAfterEachAdd)
     EXPECT_GE(calls[2].at - calls[0].at, TrayIcon::RetryMs / 2) << "a retry every few seconds, not a busy loop";
 }
 
-TEST(CloudAddress, OnlyWebAddressesAreHandedToTheShell) {
-    const struct {
-        const wchar_t* address;
-        bool web;
-    } cases[] = {
-        {L"http://127.0.0.1:5700/", true}, {L"HTTPS://example.org", true}, {L"https://", false},
-        {L"http:/x", false},               {L"C:\\Windows\\notepad.exe", false}, {L"file:///C:/x", false},
-        {L"ftp://host/", false},           {L"", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(IsWebAddress(c.address), c.web) << std::string(c.address, c.address + wcslen(c.address));
-}
-
 TEST_F(MainWindowTest, ACloudAddressThatIsNoWebAddressIsNotOpened) {
     auto logLines = [] {
         std::wstring text = WindowText(LogBox());
@@ -579,14 +567,92 @@ TEST_F(MainWindowTest, KeyboardStartAndStopLeaveTheFocusOnAUsableControl) {
     ASSERT_TRUE(WaitUntil([&] { return SetFocus(start), FocusIn(hwnd) == start; }, 5000));
     PressKey(VK_RETURN);
     ASSERT_TRUE(WaitUntil([&] { return ServicesRunning == 1 && IsWindowEnabled(stop); }, 20000)) << "started";
+    // The focus had to leave the disabled 启动; at the end it goes on in the order of use.
     HWND focus = FocusIn(hwnd);
     EXPECT_TRUE(UsableControlOf(hwnd, focus)) << "focus after 启动: " << focus;
+    EXPECT_EQ(focus, stop);
 
     ASSERT_TRUE(WaitUntil([&] { return SetFocus(stop), FocusIn(hwnd) == stop; }, 5000));
     PressKey(VK_SPACE);
     ASSERT_TRUE(WaitUntil([&] { return ServicesRunning == 0 && IsWindowEnabled(start); }, 20000)) << "stopped";
     focus = FocusIn(hwnd);
     EXPECT_TRUE(UsableControlOf(hwnd, focus)) << "focus after 停止: " << focus;
+    EXPECT_EQ(focus, start);
+}
+
+// The window that owns the thread's caret, if any.
+HWND CaretOwner() {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetCurrentThreadId(), &info) ? info.hwndCaret : nullptr;
+}
+
+TEST_F(MainWindowTest, TheLogBoxHasNoCaretYetSelectsAndCopies) {
+    HWND box = Item(IdLogBox);
+    ASSERT_TRUE(WaitUntil([&] { return SetFocus(box), FocusIn(hwnd) == box; }, 5000));
+    EXPECT_NE(CaretOwner(), box) << "focused";
+    // A click puts the insertion point where it lands; nothing shows it.
+    SendMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 8));
+    SendMessageW(box, WM_LBUTTONUP, 0, MAKELPARAM(30, 8));
+    EXPECT_NE(CaretOwner(), box) << "clicked";
+    CHARRANGE at{};
+    SendMessageW(box, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&at));
+    EXPECT_EQ(at.cpMin, at.cpMax);
+    // Shift with a key still selects from there.
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = 0x80;
+    SetKeyboardState(keys);
+    PressKey(VK_END);
+    keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
+    CHARRANGE selected{};
+    SendMessageW(box, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selected));
+    EXPECT_EQ(selected.cpMin, at.cpMin);
+    EXPECT_GT(selected.cpMax, selected.cpMin) << "Shift+End selects";
+    EXPECT_NE(CaretOwner(), box) << "selected";
+    PressKey(VK_DOWN);
+    AppendLog(L"a line while the box has the focus", LogInfo);
+    EXPECT_NE(CaretOwner(), box) << "moved and appended";
+    ASSERT_TRUE(EmptyTheClipboard());
+    PressCtrlKey('A');
+    PressCtrlKey('C');
+    EXPECT_NE(ClipboardText().find(L"a line while the box has the focus"), std::wstring::npos);
+    EXPECT_NE(CaretOwner(), box) << "all selected and copied";
+    EXPECT_EQ(FocusIn(hwnd), box);
+}
+
+// At the start the focus goes to the first control the user would use: 启动 when it can be,
+// else 设置. A control the user chose keeps it through later passes.
+TEST(MainWindowFocus, StartsOnTheFirstUsableControlInTheOrderOfUse) {
+    for (bool runFiles : {false, true}) {
+        SCOPED_TRACE(runFiles ? "both run files there" : "no run files");
+        ResetConfigState();
+        ResetServiceState();
+        TempDir dir(L"mainfocus");
+        if (runFiles) {
+            WriteFileBytes(dir / L"mcl.cmd", "@echo off\r\n");
+            WriteFileBytes(dir / L"velmo.exe", "MZ");
+            WriteFileBytes(dir / L"VelmoBotRun.ini", "[VelmoBotRun]\r\nMiraiPath=" + Utf16ToGbk(dir / L"mcl.cmd") +
+                                                         "\r\nVelmoPath=" + Utf16ToGbk(dir / L"velmo.exe") +
+                                                         "\r\nCloudUrl=\r\nAutoVelmo=0\r\n");
+        }
+        SetRunDirectoryForTests(dir.Path());
+        ASSERT_TRUE(CreateMainWindow());
+        HWND hwnd = MainWindowHandle();
+        ASSERT_TRUE(WaitUntil([] { return WindowText(LogBox()).find(L"软件设置已更新") != std::wstring::npos; }, 10000));
+        HWND start = GetDlgItem(hwnd, IdButtonStart), settings = GetDlgItem(hwnd, IdButtonSettings);
+        EXPECT_EQ(IsWindowEnabled(start) != FALSE, runFiles);
+        EXPECT_EQ(FocusIn(hwnd), runFiles ? start : settings);
+        // The user's choice stays.
+        ASSERT_TRUE(WaitUntil([&] { return SetFocus(settings), FocusIn(hwnd) == settings; }, 5000));
+        ApplySettings();
+        EXPECT_EQ(FocusIn(hwnd), settings);
+        ExitProgram();
+        MSG msg;
+        PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+        SetRunDirectoryForTests(L"");
+    }
 }
 
 TEST_F(MainWindowTest, TabReachesTheLogBoxWhereCtrlAAndCtrlCCopyEverything) {

@@ -17,6 +17,7 @@
 #include "app/SettingsWindow.h"
 #include "app/SettingsWindowIds.h"
 #include "app/SettingsWindowTestHooks.h"
+#include "app/Startup.h"
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
 #include "config/AppConfig.h"
@@ -27,6 +28,7 @@
 #include "log/Log.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTestHooks.h"
+#include "services/ServiceWork.h"
 #include "services/Services.h"
 #include "support/ServiceTestSupport.h"
 #include "support/TempDir.h"
@@ -456,7 +458,13 @@ const ValidationCase kValidation[] = {
      L"{V}", L"http://127.0.0.1:5700/"},
     {"CapitalisedAddress", L"{M}", L"{V}", L"HTTP://EXAMPLE.COM/", nullptr, L"{M}", L"{V}", L"HTTP://EXAMPLE.COM/"},
     {"SecureAddress", L"{M}", L"{V}", L"https://example.com/", nullptr, L"{M}", L"{V}", L"https://example.com/"},
-    {"JustTheFourLetters", L"{M}", L"{V}", L"hTtP", nullptr, L"{M}", L"{V}", L"hTtP"},
+    // Only what 云管理 will open: http:// or https:// and a host.
+    {"JustTheFourLetters", L"{M}", L"{V}", L"hTtP", kBadAddress, L"{M}", L"{V}", L"hTtP"},
+    {"SchemeWithoutSlashes", L"{M}", L"{V}", L"http:calc.exe", kBadAddress, L"{M}", L"{V}", L"http:calc.exe"},
+    {"NoColonAfterTheLetters", L"{M}", L"{V}", L"httpcalc.exe", kBadAddress, L"{M}", L"{V}", L"httpcalc.exe"},
+    {"SchemeWithoutAHost", L"{M}", L"{V}", L" http:// ", kBadAddress, L"{M}", L"{V}", L"http://"},
+    {"HostWithAPortAndNoPath", L"{M}", L"{V}", L"HTTP://localhost:5700", nullptr, L"{M}", L"{V}",
+     L"HTTP://localhost:5700"},
     {"FtpAddress", L"{M}", L"{V}", L"ftp://example.com/", kBadAddress, L"{M}", L"{V}", L"ftp://example.com/"},
     {"FewerThanFourCharacters", L"{M}", L"{V}", L" htt ", kBadAddress, L"{M}", L"{V}", L"htt"},
     // The address is optional: none at all, or blanks only, is saved as none.
@@ -630,6 +638,28 @@ TEST_F(SettingsWindowTest, EnterSavesLikeTheSaveButton) {
     EXPECT_EQ(ReadFileBytes(Ini()), IniBytes(Mirai(), Velmo(), L"http://a/", false));
 }
 
+// As in a dialog: Space flips the switch, and Enter on it presses the default, 保存, without
+// flipping it.
+TEST_F(SettingsWindowTest, SpaceFlipsTheSwitchAndEnterOnItSaves) {
+    const std::string file = IniBytes(Mirai(), Velmo(), L"http://a/", false);
+    ASSERT_TRUE(WriteFileBytes(Ini(), file));
+    bool ran = RunSettings({
+        Opened(),
+        ExpectToggle(false),
+        Key(kToggle, VK_SPACE),
+        ExpectToggle(true),
+        Key(kToggle, VK_SPACE),
+        ExpectToggle(false),
+        Key(kToggle, VK_SPACE),
+        ExpectToggle(true),
+        Do([&] { EXPECT_EQ(ReadFileBytes(Ini()), file) << "nothing saved by the switch"; }),
+        Key(kToggle, VK_RETURN),
+    });
+    EXPECT_TRUE(ran) << "Enter on the switch closes the window by saving";
+    EXPECT_EQ(ReadFileBytes(Ini()), IniBytes(Mirai(), Velmo(), L"http://a/", true));
+    ExpectConfig(Mirai(), Velmo(), L"http://a/", true);
+}
+
 enum class CloseBy { CancelButton, CloseBox, EscapeKey };
 
 void PrintTo(CloseBy by, std::ostream* os) { *os << (int)by; }
@@ -712,6 +742,46 @@ TEST_F(SettingsWindowTest, DeletedFileIsRecreatedFromTheEmptyFields) {
     ExpectConfig(L"", L"", L"", false);
     EXPECT_EQ(Slot(MiraiService).PathValid, 0);
     EXPECT_EQ(CloudSet, 0);
+}
+
+// ---- the start-up worker while the window is open ----
+
+// The worker loads the file only: the fields stay the user's (and the UI thread's), and the
+// settings in memory are the file's. With the file gone, it is written from memory, not from the
+// fields.
+TEST_F(SettingsWindowTest, TheStartupWorkerLoadingWhileTheWindowIsOpenLeavesTheFieldsToTheUser) {
+    const std::wstring old = Path(L"old.cmd");
+    for (bool fileDeleted : {false, true}) {
+        SCOPED_TRACE(fileDeleted ? "file deleted" : "file present");
+        ResetConfigState();
+        ResetServiceState();
+        const std::string file = IniBytes(old, Velmo(), L"http://a/", false);
+        ASSERT_TRUE(WriteFileBytes(Ini(), file));
+        bool ran = RunSettings({
+            Opened(),
+            ExpectBoxes(old, Velmo(), L"http://a/"),
+            Do([&] {
+                if (fileDeleted) DeleteFileW(Ini().c_str());
+            }),
+            // The user edits, then the worker runs while the edits are not saved.
+            SetBox(kMirai, Mirai()),
+            Click(kToggle),
+            ExpectToggle(true),
+            Do([] { StartStartupWorker(); }),
+            [] { return WaitForServiceWork(0); },
+            ExpectBoxes(Mirai(), Velmo(), L"http://a/"),
+            ExpectToggle(true),
+            Do([&] {
+                ExpectConfig(old, Velmo(), L"http://a/", false);
+                EXPECT_EQ(ReadFileBytes(Ini()), file);
+            }),
+            // Saved, the fields become the settings and the file.
+            Click(L"按钮保存"),
+        });
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(ReadFileBytes(Ini()), IniBytes(Mirai(), Velmo(), L"http://a/", true));
+        ExpectConfig(Mirai(), Velmo(), L"http://a/", true);
+    }
 }
 
 // ---- drag and drop ----
