@@ -465,6 +465,7 @@ TEST_F(Watchdog, AServiceThatEndsIsBackAtOnceNotAtTheNextTick) {
     // The tick that comes with the start has looked (and found both alive).
     ASSERT_TRUE(WaitUntil([&] { return WatchdogLooksDone() >= 1; }, 10000));
     ASSERT_TRUE(WaitForWatchdogTick());
+    ASSERT_TRUE(WaitUntil([&] { return folder_.ProcessesStarted(); }, 10000));
     const size_t before = log_.Entries().size();
     const uint32_t old = Slot(MiraiService).ProcessId;
     const uint64_t killedAt = SystemNow();
@@ -482,6 +483,7 @@ TEST_F(Watchdog, AServiceThatEndsIsBackAtOnceNotAtTheNextTick) {
     EXPECT_EQ(Slot(MiraiService).RestartCount.load(), 0);
     EXPECT_EQ(Count(RestartNotice(L"Velmo")), 0u);
     // The new process is watched in its turn.
+    ASSERT_TRUE(WaitUntil([&] { return folder_.ProcessesStarted(); }, 10000));
     const size_t again = log_.Entries().size();
     KillAndWait(renewed);
     ASSERT_TRUE(WaitUntil([&] { return log_.Entries().size() >= again + 3; }, MinutePeriod / 2));
@@ -492,6 +494,7 @@ TEST_F(Watchdog, TheFirstTickAfterAStartActsOnAServiceThatEndedDuringIt) {
     SetServiceTimings({300, 1500, 10, 300, MinutePeriod});
     RequestStart();
     ASSERT_TRUE(WaitUntil([&] { return Count({3, WaitNotice}) == 1; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return folder_.ProcessesStarted(); }, 10000));
     // Mirai ends while Velmo's head start runs; its end comes while the services are not yet
     // meant to run, so it is the watchdog's first tick that must see it.
     const uint64_t ends = WatchdogEndsTakenIn();
@@ -520,6 +523,7 @@ TEST_P(KilledWhileStopping, IsNotRestarted) {
     SetServiceTimings({300, 300, 10, 2000, 300});
     StartServices();
     ASSERT_EQ(ServicesRunning.load(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return folder_.ProcessesStarted(); }, 10000));
     const uint32_t mirai = Slot(MiraiService).ProcessId;
     const uint64_t ends = WatchdogEndsTakenIn();
     if (GetParam() == Ending::Stop) {
@@ -557,6 +561,7 @@ TEST_F(Watchdog, ARunFileThatNeverComesBackGetsElevenAttemptsAPeriodApartAndTheL
     SetServiceTimings({100, 300, 10, 300, Period});
     StartServices();
     ASSERT_EQ(ServicesRunning.load(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return folder_.ProcessesStarted(); }, 10000));
     const size_t seen = log_.Entries().size();
     // The run file goes while Mirai runs; then Mirai ends, and every launch from now on fails.
     NoRunFileFor(MiraiService);
@@ -587,6 +592,7 @@ TEST_F(Watchdog, AServiceThatKeepsEndingAfterItsLaunchIsRestartedAtMostOnceASeco
     ASSERT_EQ(ServicesRunning.load(), 1);
     // From now on Mirai lives 200 ms after each launch.
     folder_.Behave(L"Mirai", L"exit_after_ms=200\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return folder_.ProcessesStarted(); }, 10000));
     uint32_t last = Slot(MiraiService).ProcessId;
     KillAndWait(last);
     // The creation times of the Mirai processes, read while the slot's watch keeps each one open.
