@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <optional>
 
 #include "app/ApplySettings.h"
 #include "base/Text.h"
+#include "base/UniqueHandle.h"
 #include "config/AppConfig.h"
 #include "config/ConfigTestHooks.h"
 #include "config/IniFile.h"
@@ -212,6 +215,147 @@ TEST_F(ConfigTest, EveryEncodingReadsAndSavesInItself) {
         const bool saved = !c.after.empty();
         EXPECT_EQ(SaveConfig(), saved);
         EXPECT_EQ(ReadFileBytes(Ini()), saved ? c.after : c.before);
+    }
+}
+
+namespace {
+
+// Another program's handle on the INI, let go after a number of refused attempts (0: never).
+UniqueFile heldIni;
+int refusedAttempts = 0;
+int letGoAfter = 0;
+
+void CountRefusal(int refused) {
+    refusedAttempts = refused;
+    if (refused == letGoAfter) heldIni.reset();
+}
+
+}  // namespace
+
+// An antivirus or a sync client holding the INI for a moment delays the save; one that keeps
+// holding it makes the save fail with the old file whole.
+TEST_F(ConfigTest, AnIniHeldByAnotherProgramIsSavedOnceItIsLetGo) {
+    const std::string before = "[VelmoBotRun]\r\nMiraiPath=old.exe\r\nVelmoPath=\r\nCloudUrl=\r\nAutoVelmo=0\r\n";
+    const std::string after = "[VelmoBotRun]\r\nMiraiPath=new.exe\r\nVelmoPath=\r\nCloudUrl=\r\nAutoVelmo=0\r\n";
+    const struct {
+        const char* name;
+        DWORD share;  // what the holder lets others do: nothing, or read but not replace
+        int letGoAfter;
+        bool saved;
+    } cases[] = {
+        {"no sharing, for a moment", 0, 2, true},
+        {"reading shared, for a moment", FILE_SHARE_READ, 3, true},
+        {"no sharing, throughout", 0, 0, false},
+        {"reading shared, throughout", FILE_SHARE_READ, 0, false},
+    };
+    SetIniPath();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFileBytes(Ini(), before));
+        heldIni.reset(CreateFileW(Ini().c_str(), GENERIC_READ, c.share, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(heldIni);
+        refusedAttempts = 0;
+        letGoAfter = c.letGoAfter;
+        SetIniHeldRetryHookForTests(CountRefusal);
+        AppConfig changed;
+        changed.MiraiPath = L"new.exe";
+        SetCurrentConfig(changed);
+        const bool saved = SaveConfig();
+        SetIniHeldRetryHookForTests(nullptr);
+        heldIni.reset();
+        EXPECT_EQ(saved, c.saved);
+        EXPECT_EQ(ReadFileBytes(Ini()), c.saved ? after : before);
+        if (c.saved) {
+            EXPECT_EQ(refusedAttempts, c.letGoAfter);
+        } else {
+            EXPECT_GE(refusedAttempts, 5) << "tried again for about a second";
+        }
+        for (const wchar_t* left : {L".new", L".old"})
+            EXPECT_EQ(GetFileAttributesW((Ini() + left).c_str()), INVALID_FILE_ATTRIBUTES) << "nothing left beside it";
+    }
+}
+
+TEST_F(ConfigTest, ASaveKeepsTheAttributesOfTheIni) {
+    const DWORD kept[] = {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM,
+                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED};
+    SetIniPath();
+    for (DWORD attributes : kept) {
+        SCOPED_TRACE(attributes);
+        SetFileAttributesW(Ini().c_str(), FILE_ATTRIBUTE_NORMAL);
+        ASSERT_TRUE(WriteFileBytes(Ini(), "[VelmoBotRun]\r\nMiraiPath=old.exe\r\n"));
+        ASSERT_TRUE(SetFileAttributesW(Ini().c_str(), attributes));
+        const DWORD set = GetFileAttributesW(Ini().c_str()) & attributes;
+        if (set != attributes) continue;  // not kept by this file system to begin with
+        AppConfig changed;
+        changed.MiraiPath = L"new" + std::to_wstring(attributes) + L".exe";
+        SetCurrentConfig(changed);
+        ASSERT_TRUE(SaveConfig());
+        EXPECT_NE(ReadFileBytes(Ini()).find("MiraiPath=new"), std::string::npos);
+        EXPECT_EQ(GetFileAttributesW(Ini().c_str()) & attributes, attributes);
+    }
+    SetFileAttributesW(Ini().c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+namespace {
+
+std::wstring DaclText(const std::wstring& path) {
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    PACL dacl = nullptr;
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                              &sd) != ERROR_SUCCESS)
+        return L"";
+    LPWSTR text = nullptr;
+    ConvertSecurityDescriptorToStringSecurityDescriptorW(sd, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr);
+    std::wstring out = text ? text : L"";
+    LocalFree(text);
+    LocalFree(sd);
+    return out;
+}
+
+// The file's named data stream "note" as the system lists it (a name with a colon is no stream
+// where the system has none).
+bool HasNoteStream(const std::wstring& path) {
+    WIN32_FIND_STREAM_DATA found{};
+    UniqueFind search(FindFirstStreamW(path.c_str(), FindStreamInfoStandard, &found, 0));
+    if (!search) return false;
+    do {
+        if (wcscmp(found.cStreamName, L":note:$DATA") == 0) return true;
+    } while (FindNextStreamW(search.get(), &found));
+    return false;
+}
+
+}  // namespace
+
+// What the replace keeps beyond the attributes: the file's own access rules and its named streams.
+TEST_F(ConfigTest, ASaveKeepsTheAclAndTheStreamsOfTheIni) {
+    ASSERT_TRUE(WriteFileBytes(Ini(), "[VelmoBotRun]\r\nMiraiPath=old.exe\r\n"));
+    PSECURITY_DESCRIPTOR wanted = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;WD)(A;;FR;;;BU)", SDDL_REVISION_1,
+                                                                     &wanted, nullptr));
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    GetSecurityDescriptorDacl(wanted, &present, &dacl, &defaulted);
+    const DWORD set = SetNamedSecurityInfoW(const_cast<wchar_t*>(Ini().c_str()), SE_FILE_OBJECT,
+                                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                            nullptr, dacl, nullptr);
+    LocalFree(wanted);
+    const std::wstring before = DaclText(Ini());
+    const bool aclKept = set == ERROR_SUCCESS && before.find(L";;;BU)") != std::wstring::npos;
+    const bool streams = WriteFileBytes(Ini() + L":note", "kept") && HasNoteStream(Ini());
+    // Wine keeps no ACL of its own on a file (it maps one onto the Unix mode) and has no named streams.
+    if (!aclKept && !streams) GTEST_SKIP() << "this system keeps neither a file's ACL as set nor named streams";
+    SetIniPath();
+    AppConfig changed;
+    changed.MiraiPath = L"new.exe";
+    SetCurrentConfig(changed);
+    ASSERT_TRUE(SaveConfig());
+    EXPECT_NE(ReadFileBytes(Ini()).find("MiraiPath=new.exe"), std::string::npos);
+    if (aclKept) {
+        EXPECT_EQ(DaclText(Ini()), before);
+    }
+    if (streams) {
+        EXPECT_TRUE(HasNoteStream(Ini()));
+        EXPECT_EQ(ReadFileBytes(Ini() + L":note"), "kept");
     }
 }
 
