@@ -21,9 +21,9 @@ std::wstring AbsoluteRunFile(const std::wstring& path);
 // variable of the child's environment, so no character of the path can change what runs.
 LaunchCommand CommandForRunFile(const std::wstring& path);
 
-// "/v:off /c py "%VELMO_PY_SCRIPT%"" with the script's path in that variable.
+// "/d /v:off /c py "%VELMO_PY_SCRIPT%"" with the script's path in that variable.
 extern const wchar_t ScriptPathVariable[];
 std::wstring ScriptCommandLine();
-// "/v:off /s /c ""%VELMO_BATCH_FILE%""" with the batch file's path in that variable.
+// "/d /v:off /s /c ""%VELMO_BATCH_FILE%""" with the batch file's path in that variable.
 extern const wchar_t BatchPathVariable[];
 std::wstring BatchCommandLine();

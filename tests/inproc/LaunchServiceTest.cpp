@@ -337,3 +337,64 @@ TEST_F(RunFileLaunch, DefinedVariableNamesInABatchFilesPathStayText) {
     if (RunningUnderWine()) GTEST_SKIP() << "Wine's cmd expands variables inside a variable's value again";
     ExpectStarted(L"%PATH%", L"%COMSPEC%.cmd", false);
 }
+
+namespace {
+
+// The user's AutoRun commands of the command interpreter (HKCU), set for a test and put back.
+class AutoRunCommands {
+public:
+    explicit AutoRunCommands(const std::wstring& commands) {
+        RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Command Processor", 0, nullptr, 0,
+                        KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_, nullptr);
+        DWORD type = 0, size = 0;
+        had_ = RegQueryValueExW(key_, L"AutoRun", nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
+        if (had_) {
+            before_.resize(size / sizeof(wchar_t) + 1);
+            RegQueryValueExW(key_, L"AutoRun", nullptr, &type, reinterpret_cast<BYTE*>(before_.data()), &size);
+            beforeType_ = type;
+            beforeSize_ = size;
+        }
+        RegSetValueExW(key_, L"AutoRun", 0, REG_SZ, reinterpret_cast<const BYTE*>(commands.c_str()),
+                       DWORD((commands.size() + 1) * sizeof(wchar_t)));
+    }
+    ~AutoRunCommands() {
+        if (had_)
+            RegSetValueExW(key_, L"AutoRun", 0, beforeType_, reinterpret_cast<const BYTE*>(before_.data()), beforeSize_);
+        else
+            RegDeleteValueW(key_, L"AutoRun");
+        RegCloseKey(key_);
+    }
+    AutoRunCommands(const AutoRunCommands&) = delete;
+    AutoRunCommands& operator=(const AutoRunCommands&) = delete;
+
+private:
+    HKEY key_ = nullptr;
+    bool had_ = false;
+    std::wstring before_;
+    DWORD beforeType_ = REG_SZ, beforeSize_ = 0;
+};
+
+}  // namespace
+
+TEST_F(RunFileLaunch, TheUsersAutoRunCommandsDoNotRunBeforeTheService) {
+    const std::wstring marker = run_ / L"autorun.ran";
+    AutoRunCommands autoRun(L"echo ran>\"" + marker + L"\"");
+    // An interpreter started without /d shows whether this system runs AutoRun commands at all.
+    std::wstring line = L"\"" + CommandInterpreterPath() + L"\" /c exit";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION created{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, run_.Path().c_str(), &startup,
+                               &created));
+    UniqueHandle plain(created.hProcess), plainThread(created.hThread);
+    ASSERT_TRUE(WaitForProcessEnd(plain.get(), 10000));
+    // Wine 8's cmd runs none.
+    if (GetFileAttributesW(marker.c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "this system's command interpreter runs no AutoRun commands";
+    DeleteFileW(marker.c_str());
+    ExpectStarted(L"m", L"mcl.cmd", false);
+    ExpectStarted(L"v", L"main.py", false);
+    EXPECT_EQ(GetFileAttributesW(marker.c_str()), INVALID_FILE_ATTRIBUTES) << "the AutoRun commands ran";
+}
