@@ -525,6 +525,37 @@ TEST(TrayRetry, AnAddTheShellRefusesIsRetriedAndTheVersionIsSetOnceAfterEachAdd)
     EXPECT_GE(calls[2].at - calls[0].at, TrayIcon::RetryMs / 2) << "a retry every few seconds, not a busy loop";
 }
 
+TEST(TrayFilter, TheIconsWindowLetsTaskbarCreatedThroughFromLessPrivilegedProcesses) {
+    struct Call {
+        HWND window;
+        UINT message;
+        DWORD action;
+        BOOL result;
+    };
+    std::vector<Call> calls;
+    SetTrayMessageFilterCallForTests([&](HWND window, UINT message, DWORD action) {
+        const BOOL result = ChangeWindowMessageFilterEx(window, message, action, nullptr);
+        calls.push_back({window, message, action, result});
+        return result;
+    });
+    TempDir dir(L"trayfilter");
+    SetRunDirectoryForTests(dir.Path());
+    ResetServiceState();
+    ASSERT_TRUE(CreateMainWindow());
+    HWND hwnd = MainWindowHandle();
+    ExitProgram();
+    MSG msg;
+    PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    SetTrayMessageFilterCallForTests(nullptr);
+    SetRunDirectoryForTests(L"");
+
+    ASSERT_EQ(calls.size(), 1u) << "once, for the window that owns the icon";
+    EXPECT_EQ(calls[0].window, hwnd);
+    EXPECT_EQ(calls[0].message, TrayIcon::TaskbarCreatedMessage());
+    EXPECT_EQ(calls[0].action, (DWORD)MSGFLT_ALLOW);
+    EXPECT_TRUE(calls[0].result) << "the system took it";
+}
+
 TEST(CloudAddress, OnlyWebAddressesAreHandedToTheShell) {
     const struct {
         const wchar_t* address;
