@@ -65,5 +65,6 @@ LaunchCommand CommandForRunFile(const std::wstring& runFile) {
         command.CommandLine = BatchCommandLine();
         command.Extra = ExtraVariable{BatchPathVariable, path};
     }
+    if (command.Extra && command.Application.empty()) command.Refusal = ERROR_ENVVAR_NOT_FOUND;
     return command;
 }

@@ -6,6 +6,7 @@
 #include "app/MainWindowIds.h"
 #include "base/UniqueHandle.h"
 #include "e2e/Harness.h"
+#include "support/ServiceTestSupport.h"
 #include "log/LogHistory.h"
 
 namespace {
@@ -120,6 +121,8 @@ TEST(Startup, AutoStartWithoutRunFilesHidesTheWindowAndLogsTheFailedStart) {
     ASSERT_TRUE(run.WaitForLog(L"～★　后台服务停止完成　★～", 10000));
     EXPECT_EQ(run.CountLog(L"～　Mirai 服务启动失败　～"), 1);
     EXPECT_EQ(run.CountLog(L"～　Mirai 服务进程ID：0　～"), 1);
+    // No run file is no file to start.
+    EXPECT_EQ(run.CountLog(svctest::ReasonLine(ERROR_FILE_NOT_FOUND).Text), 1);
     EXPECT_EQ(run.CountLog(L"Velmo 服务启动"), 0);
     run.ChooseExitFromTray();
     EXPECT_TRUE(run.WaitForExit(20000));

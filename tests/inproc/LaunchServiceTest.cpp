@@ -98,22 +98,51 @@ TEST_F(LaunchServiceTest, TheConsoleLosesQuickEditAndKeepsItsOtherModes) {
     EXPECT_EQ(ConsoleInputModeOf(slot.ProcessId), (*fresh | ENABLE_EXTENDED_FLAGS) & ~DWORD(ENABLE_QUICK_EDIT_MODE));
 }
 
-TEST_F(LaunchServiceTest, FailedLaunchesLeaveNoProcessAndNoWindow) {
+TEST_F(LaunchServiceTest, FailedLaunchesLeaveNoProcessAndNoWindowAndSayWhy) {
     FixtureFolder folder;
-    const std::wstring cases[] = {folder / L"missing.exe", folder.Path(), L""};
-    for (const auto& path : cases) {
+    const struct {
+        std::wstring path;
+        DWORD error;  // 0: whatever the system says, as long as it says something
+    } cases[] = {
+        {folder / L"missing.exe", ERROR_FILE_NOT_FOUND},
+        {folder / L"missing\\Mirai.exe", 0},
+        {folder.Path(), 0},
+        {L"", ERROR_FILE_NOT_FOUND},  // no run file
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.path));
         ServiceSlot slot;
         slot.ConsoleWindow = reinterpret_cast<HWND>(0x1234);  // the stop clears it; a launch replaces it
-        EXPECT_FALSE(LaunchService(path, slot)) << testing::PrintToString(path);
-        EXPECT_EQ(slot.ProcessId.load(), 0u) << testing::PrintToString(path);
-        EXPECT_EQ(slot.ConsoleWindow.load(), nullptr) << testing::PrintToString(path);
+        LaunchNotes notes;
+        EXPECT_FALSE(LaunchService(c.path, slot, &notes));
+        EXPECT_EQ(slot.ProcessId.load(), 0u);
+        EXPECT_EQ(slot.ConsoleWindow.load(), nullptr);
+        if (c.error) {
+            EXPECT_EQ(notes.SystemError, c.error);
+        } else {
+            EXPECT_NE(notes.SystemError, 0u);
+        }
+        EXPECT_FALSE(notes.OutsideJob);
     }
+}
+
+TEST_F(LaunchServiceTest, AWorkingDirectoryBeyondMaxPathIsRefusedAsWindowsRefusesIt) {
+    FixtureFolder folder;
+    const std::wstring deep = folder / std::wstring(MAX_PATH - folder.Path().size(), L'd');
+    ServiceSlot slot;
+    LaunchNotes notes;
+    EXPECT_FALSE(LaunchService(deep + L"\\Mirai.exe", slot, &notes));
+    EXPECT_EQ(notes.SystemError, (DWORD)ERROR_DIRECTORY);
+    EXPECT_EQ(LaunchProcess(folder / L"svc_quick.exe", std::nullopt, 1, deep), 0u);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_DIRECTORY);
 }
 
 TEST_F(LaunchServiceTest, AProcessThatEndsAtOnceIsAFailureWithItsId) {
     FixtureFolder folder;
     ServiceSlot slot;
-    EXPECT_FALSE(LaunchService(folder.Add(L"svc_quick.exe"), slot));
+    LaunchNotes notes;
+    EXPECT_FALSE(LaunchService(folder.Add(L"svc_quick.exe"), slot, &notes));
+    EXPECT_EQ(notes.SystemError, 0u) << "created, then ended by itself: no error of the system's";
     auto events = folder.Events(L"svc_quick");
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(slot.ProcessId.load(), events[0].Pid);
@@ -231,8 +260,10 @@ TEST_F(ScriptLaunch, NoInterpreterNoLaunch) {
     FixtureFolder scripts;
     WriteFileText(scripts / L"main.py", L"");
     ServiceSlot slot;
-    EXPECT_FALSE(LaunchService(scripts / L"main.py", slot));
+    LaunchNotes notes;
+    EXPECT_FALSE(LaunchService(scripts / L"main.py", slot, &notes));
     EXPECT_EQ(slot.ProcessId.load(), 0u);
+    EXPECT_EQ(notes.SystemError, (DWORD)ERROR_ENVVAR_NOT_FOUND);
     EXPECT_TRUE(pyFolder_.Events(L"py").empty());
 }
 
