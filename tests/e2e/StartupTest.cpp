@@ -6,6 +6,7 @@
 #include "app/MainWindowIds.h"
 #include "base/UniqueHandle.h"
 #include "e2e/Harness.h"
+#include "support/SavedVariable.h"
 #include "support/ServiceTestSupport.h"
 #include "log/LogHistory.h"
 
@@ -20,6 +21,10 @@ bool IsSettingsLine(const std::wstring& line) {
 
 TEST(Startup, FirstStartWritesTheIniTheBannerTheSettingsLineAndWhatToChoose) {
     TestFolder folder(L"first");
+    // Where the settings would go if this folder could not be written.
+    TempDir local(L"localappdata");
+    SavedVariable keep(L"LOCALAPPDATA");
+    SetEnvironmentVariableW(L"LOCALAPPDATA", local.Path().c_str());
     ManagerRun run(folder);
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(run.WaitForLog(L"中选择 Velmo 运行文件", 10000));
@@ -37,6 +42,8 @@ TEST(Startup, FirstStartWritesTheIniTheBannerTheSettingsLineAndWhatToChoose) {
     EXPECT_TRUE(IsSettingsLine(lines[5])) << std::string(lines[5].begin(), lines[5].end());
     EXPECT_EQ(lines[6].substr(0, 5) + lines[6].substr(15), L"[提示] ～　请在 设置 中选择 Mirai mcl 运行文件　～");
     EXPECT_EQ(lines[7].substr(0, 5) + lines[7].substr(15), L"[提示] ～　请在 设置 中选择 Velmo 运行文件　～");
+    // A folder that can be written keeps everything: no line says otherwise, nothing goes elsewhere.
+    EXPECT_EQ(GetFileAttributesW((local / L"VelmoBotRun").c_str()), INVALID_FILE_ATTRIBUTES);
 
     EXPECT_TRUE(IsWindowVisible(run.Window()));
     for (int id : {IdButtonStart, IdButtonStop, IdButtonCloud, IdButtonMirai, IdButtonVelmo})

@@ -3,6 +3,7 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "app/ApplySettings.h"
@@ -10,10 +11,12 @@
 #include "base/UniqueHandle.h"
 #include "config/AppConfig.h"
 #include "config/ConfigTestHooks.h"
+#include "config/DataFolders.h"
 #include "config/IniFile.h"
 #include "config/PathChecks.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTestHooks.h"
+#include "support/SavedVariable.h"
 #include "support/ServiceTestSupport.h"
 #include "support/TempDir.h"
 
@@ -357,6 +360,141 @@ TEST_F(ConfigTest, ASaveKeepsTheAclAndTheStreamsOfTheIni) {
         EXPECT_TRUE(HasNoteStream(Ini()));
         EXPECT_EQ(ReadFileBytes(Ini() + L":note"), "kept");
     }
+}
+
+namespace {
+
+bool IsUnder(const std::wstring& path, const std::wstring& folder) {
+    return CompareStringOrdinal(path.c_str(), (int)std::min(path.size(), folder.size()), folder.c_str(),
+                                (int)folder.size(), TRUE) == CSTR_EQUAL &&
+           (path.size() == folder.size() || path[folder.size()] == L'\\');
+}
+
+// The executable's folder cannot be written, as "Program Files" for a program run without
+// elevation. Running as root under Wine nothing real refuses a write (ACLs and the read-only
+// attribute of a folder are not enforced), so a stand-in says so for that folder and all in it.
+class UnwritableFolderTest : public ConfigTest {
+protected:
+    void SetUp() override {
+        ConfigTest::SetUp();
+        SetEnvironmentVariableW(L"LOCALAPPDATA", local.Path().c_str());
+        SetFolderWritableForTests([this](const std::wstring& folder) { return !IsUnder(folder, dir.Path()); });
+    }
+    void TearDown() override {
+        SetFolderWritableForTests(nullptr);
+        ConfigTest::TearDown();
+    }
+    std::wstring Fallback() const { return local / L"VelmoBotRun"; }
+    std::wstring FallbackIni() const { return Fallback() + L"\\VelmoBotRun.ini"; }
+
+    SavedVariable keepLocalAppData{L"LOCALAPPDATA"};
+    TempDir local{L"localappdata"};
+};
+
+}  // namespace
+
+TEST_F(UnwritableFolderTest, TheFirstSaveGoesToTheFallbackAndIsReadBackAtTheNextStart) {
+    // An INI beside the executable, from a time the folder could still be written.
+    const std::string besideExe =
+        "[Other]\r\nx=1\r\n[VelmoBotRun]\r\nMiraiPath=a.exe\r\nVelmoPath=\r\nCloudUrl=\r\nAutoVelmo=1\r\n";
+    ASSERT_TRUE(WriteFileBytes(Ini(), besideExe));
+    ChooseDataFolders();
+    EXPECT_EQ(SettingsFolder(), Fallback());
+    EXPECT_EQ(LogFolder(), Fallback() + L"\\logs");
+    EXPECT_TRUE(IsDirectory(Fallback())) << "made when needed";
+
+    // Its values are where the settings start; reading writes nothing.
+    LoadConfig();
+    EXPECT_EQ(CurrentConfig().MiraiPath, L"a.exe");
+    EXPECT_TRUE(CurrentConfig().AutoVelmo);
+    EXPECT_FALSE(FileExists(FallbackIni()));
+
+    AppConfig changed = CurrentConfig();
+    changed.MiraiPath = L"b.exe";
+    SetCurrentConfig(changed);
+    ASSERT_TRUE(SaveConfig());
+    EXPECT_EQ(ReadFileBytes(FallbackIni()),
+              "[Other]\r\nx=1\r\n[VelmoBotRun]\r\nMiraiPath=b.exe\r\nVelmoPath=\r\nCloudUrl=\r\nAutoVelmo=1\r\n");
+    EXPECT_EQ(ReadFileBytes(Ini()), besideExe) << "the INI beside the executable is left alone";
+
+    // The next start reads the user's last save, not the INI beside the executable.
+    ResetConfigState();
+    ChooseDataFolders();
+    LoadConfig();
+    EXPECT_EQ(CurrentConfig().MiraiPath, L"b.exe");
+    EXPECT_TRUE(CurrentConfig().AutoVelmo);
+}
+
+TEST_F(UnwritableFolderTest, AFirstStartWithNoIniAnywhereWritesTheFallback) {
+    ChooseDataFolders();
+    LoadConfig();
+    EXPECT_EQ(ReadFileBytes(FallbackIni()), "[VelmoBotRun]\r\nMiraiPath=\r\nVelmoPath=\r\nCloudUrl=\r\nAutoVelmo=0\r\n");
+    EXPECT_FALSE(FileExists(Ini()));
+}
+
+TEST_F(UnwritableFolderTest, RelativeRunFilesStillBelongToTheExecutablesFolder) {
+    CreateDirectoryW((dir / L"mirai").c_str(), nullptr);
+    WriteFileBytes(dir / L"mirai\\mcl.cmd", "@echo off\r\n");
+    WriteFileBytes(dir / L"velmo.exe", "MZ");
+    ASSERT_TRUE(WriteFileBytes(Ini(), "[VelmoBotRun]\r\nMiraiPath=mirai\\mcl.cmd\r\nVelmoPath=velmo.exe\r\n"));
+    ChooseDataFolders();
+    wchar_t before[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, before);
+    SetCurrentDirectoryW(RunDirectory().c_str());
+    LoadConfig();
+    ApplySettings();
+    SetCurrentDirectoryW(before);
+    EXPECT_EQ(Slot(MiraiService).PathValid, 1);
+    EXPECT_EQ(Slot(VelmoService).PathValid, 1);
+}
+
+// Each kind of file goes where it can be written, and one line says so.
+TEST_F(UnwritableFolderTest, TheNoticeSaysWhereTheSettingsAndTheLogsAreKept) {
+    const std::wstring logs = dir / L"logs";
+    const struct {
+        const char* name;
+        bool folderWritable, logsWritable;
+        bool settingsAway, logsAway;
+        std::wstring notice;  // empty: none
+    } cases[] = {
+        {"neither", false, false, true, true, L"～　无法写入程序所在的文件夹，设置和日志保存在 " + Fallback() + L"　～"},
+        {"the folder only", false, true, true, false, L"～　无法写入程序所在的文件夹，设置保存在 " + Fallback() + L"　～"},
+        {"its logs only", true, false, false, true,
+         L"～　无法写入程序所在文件夹的 logs，日志保存在 " + Fallback() + L"\\logs　～"},
+        {"both writable", true, true, false, false, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetFolderWritableForTests([&](const std::wstring& folder) {
+            if (IsUnder(folder, logs)) return c.logsWritable;
+            if (IsUnder(folder, dir.Path())) return c.folderWritable;
+            return true;
+        });
+        ChooseDataFolders();
+        EXPECT_EQ(SettingsFolder(), c.settingsAway ? Fallback() : dir.Path());
+        EXPECT_EQ(LogFolder(), (c.logsAway ? Fallback() : dir.Path()) + L"\\logs");
+        EXPECT_EQ(DataFoldersNotice().value_or(L""), c.notice);
+    }
+}
+
+// The real test of a folder, where nothing stands in for it.
+TEST_F(ConfigTest, AWritableExecutableFolderKeepsEverythingBesideItAndSaysNothing) {
+    SavedVariable keep(L"LOCALAPPDATA");
+    TempDir local(L"localappdata");
+    SetEnvironmentVariableW(L"LOCALAPPDATA", local.Path().c_str());
+    EXPECT_TRUE(FolderTakesFiles(dir.Path()));
+    EXPECT_FALSE(FolderTakesFiles(dir / L"missing"));
+    ChooseDataFolders();
+    EXPECT_EQ(SettingsFolder(), dir.Path());
+    EXPECT_EQ(LogFolder(), dir / L"logs");
+    EXPECT_FALSE(DataFoldersNotice().has_value());
+    EXPECT_FALSE(IsDirectory(local / L"VelmoBotRun")) << "no fallback folder is made";
+    LoadConfig();
+    EXPECT_TRUE(FileExists(Ini()));
+    // Nothing of the test of the folder is left in it.
+    WIN32_FIND_DATAW found;
+    UniqueFind probe(FindFirstFileW((dir / L"*.tmp").c_str(), &found));
+    EXPECT_FALSE(probe);
 }
 
 TEST(PathChecks, FileExistsAndIsDirectory) {

@@ -16,13 +16,16 @@
 #include "base/Text.h"
 #include "config/AppConfig.h"
 #include "config/ConfigTestHooks.h"
+#include "config/DataFolders.h"
 #include "inproc/FormControls.h"
 #include "log/Log.h"
+#include "log/LogHistory.h"
 #include "log/LogTestHooks.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTestHooks.h"
 #include "services/ServiceTimings.h"
 #include "support/ImageSize.h"
+#include "support/SavedVariable.h"
 #include "support/ServiceTestSupport.h"
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
@@ -48,8 +51,8 @@ void Tray(HWND hwnd, UINT event, POINT anchor = {600, 400}) {
 }
 
 std::wstring WindowText(HWND w) {
-    wchar_t text[1024] = L"";
-    GetWindowTextW(w, text, 1024);
+    wchar_t text[4096] = L"";
+    GetWindowTextW(w, text, 4096);
     return text;
 }
 
@@ -467,6 +470,66 @@ TEST(BalloonTest, IconKindIsClampedAndLongTextsAreCut) {
     MSG msg;
     PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
     SetRunDirectoryForTests(L"");
+}
+
+// The executable's folder cannot be written (a stand-in says so; see ConfigTest): the start-up
+// says once, after the banner, where the settings and the day files are kept, and they are there.
+TEST(UnwritableFolder, TheStartSaysWhereSettingsAndLogsAreKeptAndTheyAreThere) {
+    TempDir dir(L"unwritable"), local(L"localappdata");
+    SavedVariable keep(L"LOCALAPPDATA");
+    SetEnvironmentVariableW(L"LOCALAPPDATA", local.Path().c_str());
+    const std::wstring fallback = local / L"VelmoBotRun";
+    ResetConfigState();
+    ResetServiceState();
+    SetRunDirectoryForTests(dir.Path());
+    SetFolderWritableForTests([&](const std::wstring& folder) {
+        return CompareStringOrdinal(folder.c_str(), (int)std::min(folder.size(), dir.Path().size()), dir.Path().c_str(),
+                                    (int)dir.Path().size(), TRUE) != CSTR_EQUAL;
+    });
+    ChooseDataFolders();
+    ASSERT_TRUE(StartLogHistory(LogFolder()));
+    ASSERT_TRUE(CreateMainWindow());
+    HWND hwnd = MainWindowHandle();
+    ASSERT_TRUE(WaitUntil([] { return WindowText(LogBox()).find(L"中选择 Velmo 运行文件") != std::wstring::npos; }, 10000));
+    const auto entries = svctest::LogEntriesOf(LogBox());
+    // The box's lines as they stand: the banner's carry no label.
+    std::vector<std::wstring> lines;
+    {
+        const std::wstring text = WindowText(LogBox());
+        for (size_t pos = 0; pos < text.size();) {
+            size_t end = text.find_first_of(L"\r\n", pos);
+            if (end == std::wstring::npos) end = text.size();
+            if (end > pos) lines.push_back(text.substr(pos, end - pos));
+            pos = end + 1;
+        }
+    }
+    ExitProgram();
+    MSG msg;
+    PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    StopLogHistory();
+    SetFolderWritableForTests(nullptr);
+    SetRunDirectoryForTests(L"");
+    ResetConfigState();
+    EXPECT_FALSE(IsWindow(hwnd));
+
+    const svctest::LogEntry notice{1, L"～　无法写入程序所在的文件夹，设置和日志保存在 " + fallback + L"　～"};
+    ASSERT_GE(entries.size(), 2u);
+    EXPECT_EQ(entries[0], notice);
+    EXPECT_EQ(entries[1], (svctest::LogEntry{2, L"～★　软件设置已更新　★～"}));
+    EXPECT_EQ(svctest::CountEntries(entries, notice), 1u);
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[4], L"～★～～～～～～～～～～～～～～～～～～★～") << "right after the banner";
+    EXPECT_NE(lines[5].find(notice.Text), std::wstring::npos);
+
+    // The first start's settings and the day file, with that line in it, are in the fallback.
+    EXPECT_EQ(ReadFileBytes(fallback + L"\\VelmoBotRun.ini"),
+              "[VelmoBotRun]\r\nMiraiPath=\r\nVelmoPath=\r\nCloudUrl=\r\nAutoVelmo=0\r\n");
+    EXPECT_EQ(GetFileAttributesW((dir / L"VelmoBotRun.ini").c_str()), INVALID_FILE_ATTRIBUTES);
+    SYSTEMTIME today;
+    GetLocalTime(&today);
+    const std::string day = ReadFileBytes(fallback + L"\\logs\\" + LogHistoryFileName(today));
+    EXPECT_NE(day.find("[提示] " + svctest::Utf8(notice.Text) + "\r\n"), std::string::npos) << day;
+    EXPECT_EQ(GetFileAttributesW((dir / (L"logs\\" + LogHistoryFileName(today))).c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(TrayRetry, AnAddTheShellRefusesIsRetriedAndTheVersionIsSetOnceAfterEachAdd) {
