@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "base/UniqueHandle.h"
 #include "config/AppConfig.h"
+#include "config/DataFolders.h"
 #include "log/LogHistory.h"
 #include "services/Services.h"
 #include "ui/UiThread.h"
@@ -41,13 +42,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     OleInitialize(nullptr);
     InstallCtrlEventShield();
     SetCurrentDirectoryW(RunDirectory().c_str());
+    // Before the day files and the settings are first touched: where they are kept.
+    ChooseDataFolders();
     // Without the courier no worker could hand anything to this thread.
     if (!InitUiThread()) {
         OleUninitialize();
         return 1;
     }
     // Before the window, so the banner goes to the day file too.
-    StartLogHistory(RunDirectory() + L"\\logs");
+    StartLogHistory(LogFolder());
     if (!CreateMainWindow()) {
         StopLogHistory();
         ShutdownUiThread();

@@ -5,6 +5,7 @@
 #include "app/ApplySettings.h"
 #include "app/MainWindow.h"
 #include "config/AppConfig.h"
+#include "config/DataFolders.h"
 #include "log/Log.h"
 #include "services/ServiceWork.h"
 #include "services/Services.h"
@@ -23,6 +24,8 @@ std::wstring MainCaption() {
 
 DWORD WINAPI StartupSteps(void*) {
     WriteBanner(MainCaption(), VersionText());
+    // Said once, where the user would otherwise look for the INI and the logs beside the program.
+    if (std::optional<std::wstring> notice = DataFoldersNotice()) AppendLog(*notice, LogInfo);
     // The file only: should the settings window be open already, its fields are the user's.
     LoadConfig();
     ApplySettings();

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "config/ConfigTestHooks.h"
+#include "config/DataFolders.h"
 #include "config/IniFile.h"
 #include "config/PathChecks.h"
 #include "config/SettingsBinding.h"
@@ -64,7 +65,7 @@ std::wstring RunDirectory() {
 }
 
 void SetIniPath() {
-    std::wstring path = RunDirectory() + L"\\VelmoBotRun.ini";
+    std::wstring path = SettingsFolder() + L"\\VelmoBotRun.ini";
     std::lock_guard<std::mutex> lock(configLock);
     iniPath = path;
 }
@@ -74,10 +75,18 @@ std::wstring IniPath() {
     return iniPath;
 }
 
+std::wstring IniReadPath() {
+    const std::wstring path = IniPath();
+    if (FileExists(path)) return path;
+    // Kept away from the executable and not saved there yet: the INI beside it gives the start.
+    const std::wstring besideExecutable = RunDirectory() + L"\\VelmoBotRun.ini";
+    return path != besideExecutable && FileExists(besideExecutable) ? besideExecutable : path;
+}
+
 void LoadConfig() {
     SettingsFields* fields = OpenSettingsFields();
     if (!fields) SetIniPath();
-    std::wstring path = IniPath();
+    std::wstring path = IniReadPath();
     if (!FileExists(path)) {
         SaveConfig();
         return;
@@ -106,7 +115,7 @@ bool SaveConfig() {
     const AppConfig c = fromFields.value_or(CurrentConfig());
     // The four keys go into the file in one write, and the settings in memory change only with it.
     IniFile ini;
-    if (!ini.Load(path) || !ini.Set(kSection, "MiraiPath", c.MiraiPath) || !ini.Set(kSection, "VelmoPath", c.VelmoPath) ||
+    if (!ini.Load(IniReadPath()) || !ini.Set(kSection, "MiraiPath", c.MiraiPath) || !ini.Set(kSection, "VelmoPath", c.VelmoPath) ||
         !ini.Set(kSection, "CloudUrl", c.CloudUrl) || !ini.Set(kSection, "AutoVelmo", c.AutoVelmo ? L"1" : L"0") ||
         !ini.Save(path))
         return false;
@@ -116,7 +125,7 @@ bool SaveConfig() {
 
 bool IniCanStore(std::wstring_view text) {
     IniFile ini;
-    ini.Load(IniPath());
+    ini.Load(IniReadPath());
     return IniCanHold(ini.Encoding(), text);
 }
 
@@ -127,4 +136,5 @@ void ResetConfigState() {
     config = AppConfig{};
     iniPath.clear();
     CloudSet = 0;
+    ResetDataFolders();
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The four settings, their file "VelmoBotRun.ini" beside the executable, and the flags
-// derived from them.
+// The four settings, their file "VelmoBotRun.ini" (beside the executable, or where DataFolders.h
+// says), and the flags derived from them.
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -23,7 +23,11 @@ extern std::atomic<int32_t> CloudSet;
 // The executable's directory, without a trailing backslash.
 std::wstring RunDirectory();
 void SetIniPath();
+// The file the settings are saved to.
 std::wstring IniPath();
+// The file they are read from: IniPath, or, while the settings are kept away from the executable
+// and nothing has been saved there yet, the INI beside the executable.
+std::wstring IniReadPath();
 
 // Reads the file into the settings in memory (a missing file is written from them); on the UI
 // thread with the settings window open, fills its fields too. Any thread.

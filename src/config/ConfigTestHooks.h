@@ -1,8 +1,16 @@
 #pragma once
 // Seams of the settings for tests; included by tests only.
+#include <functional>
 #include <string>
 
-// Empty settings, no INI path.
+// Empty settings, no INI path, the settings and the day files beside the executable.
 void ResetConfigState();
+// The settings and the day files beside the executable, as before ChooseDataFolders.
+void ResetDataFolders();
+// Stands in for the test of whether a folder takes new files; null for the real one.
+void SetFolderWritableForTests(std::function<bool(const std::wstring& folder)> check);
 // The directory that stands for the executable's; empty for the real one.
 void SetRunDirectoryForTests(const std::wstring& directory);
+// Called after each attempt to read or replace the INI that another program's hold on the file
+// refused, before the pause that precedes the next one; null for none.
+void SetIniHeldRetryHookForTests(void (*hook)(int refusedAttempts));

@@ -33,8 +33,10 @@ public:
     // section, or the section with it at the end of the file; added lines end as the file's first
     // line does. False, with nothing changed, when the file's encoding cannot hold value exactly.
     bool Set(std::string_view section, std::string_view key, std::wstring_view value);
-    // Writes the file beside path and moves it over the old one, so a failed write never leaves
-    // half a file. False when nothing could be written, also when the file is read-only.
+    // Writes the file beside path and puts it in the old one's place, so a failed write never
+    // leaves half a file; the old file's ACL, attributes and streams stay. A file another program
+    // holds is tried again for about a second. False when nothing could be written, also when the
+    // file is read-only.
     bool Save(const std::wstring& path) const;
 
 private:

@@ -39,14 +39,15 @@ std::wstring ScriptCommandLine() {
     // The interpreter replaces %VELMO_PY_SCRIPT% once and, inside the quotes, takes the value's
     // blanks, & | ^ ( ) and % literally, so the path reaches py as one argument whatever it
     // holds. /v:off keeps a "!" in the path literal even where delayed expansion is switched on
-    // for the user. (Wine's cmd expands a %NAME% again when the value holds one; Windows does not.)
-    return std::wstring(L"/v:off /c py \"%") + ScriptPathVariable + L"%\"";
+    // for the user. /d keeps the user's AutoRun commands from running before the service. (Wine's
+    // cmd expands a %NAME% again when the value holds one; Windows does not.)
+    return std::wstring(L"/d /v:off /c py \"%") + ScriptPathVariable + L"%\"";
 }
 
 std::wstring BatchCommandLine() {
     // With /s the interpreter takes off exactly the outer pair of quotes, whatever lies between
     // them, and runs "%VELMO_BATCH_FILE%" quoted: its value is taken as the ".py" path is.
-    return std::wstring(L"/v:off /s /c \"\"%") + BatchPathVariable + L"%\"\"";
+    return std::wstring(L"/d /v:off /s /c \"\"%") + BatchPathVariable + L"%\"\"";
 }
 
 LaunchCommand CommandForRunFile(const std::wstring& runFile) {
@@ -64,5 +65,6 @@ LaunchCommand CommandForRunFile(const std::wstring& runFile) {
         command.CommandLine = BatchCommandLine();
         command.Extra = ExtraVariable{BatchPathVariable, path};
     }
+    if (command.Extra && command.Application.empty()) command.Refusal = ERROR_ENVVAR_NOT_FOUND;
     return command;
 }

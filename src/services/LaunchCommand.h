@@ -11,6 +11,8 @@ struct LaunchCommand {
     std::optional<std::wstring> CommandLine;  // none: the application name is the command line
     std::wstring WorkingDirectory;
     std::optional<ExtraVariable> Extra;
+    // Why it cannot be started, found before the system is asked; 0 when it can be tried.
+    DWORD Refusal = 0;
 };
 
 // A relative run file taken from the executable's directory, as a full path; others unchanged.
@@ -18,12 +20,14 @@ std::wstring AbsoluteRunFile(const std::wstring& path);
 
 // The run file by its absolute path, started in its own directory: a program itself; a ".cmd" or
 // ".bat" file, and a ".py" script (lower case only) through py, by %COMSPEC% with the path in a
-// variable of the child's environment, so no character of the path can change what runs.
+// variable of the child's environment, so no character of the path can change what runs. With
+// %COMSPEC% unset or empty such a run file is refused with ERROR_ENVVAR_NOT_FOUND, the error the
+// system gives for a variable that is not in the environment.
 LaunchCommand CommandForRunFile(const std::wstring& path);
 
-// "/v:off /c py "%VELMO_PY_SCRIPT%"" with the script's path in that variable.
+// "/d /v:off /c py "%VELMO_PY_SCRIPT%"" with the script's path in that variable.
 extern const wchar_t ScriptPathVariable[];
 std::wstring ScriptCommandLine();
-// "/v:off /s /c ""%VELMO_BATCH_FILE%""" with the batch file's path in that variable.
+// "/d /v:off /s /c ""%VELMO_BATCH_FILE%""" with the batch file's path in that variable.
 extern const wchar_t BatchPathVariable[];
 std::wstring BatchCommandLine();

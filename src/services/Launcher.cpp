@@ -6,6 +6,7 @@
 #include "services/LaunchCommand.h"
 #include "services/ProcessTree.h"
 #include "services/ServiceJob.h"
+#include "services/ServiceTestHooks.h"
 #include "services/ServiceTimings.h"
 #include "services/ServiceWork.h"
 #include "services/Services.h"
@@ -17,6 +18,10 @@
 namespace {
 
 constexpr int HiddenShowMode = 1;
+// How long a process ended for not running may take to be gone.
+constexpr DWORD kEndWaitMs = 5000;
+
+ResumeThreadCall resumeCall = nullptr;
 
 struct EnvironmentStringsDeleter {
     void operator()(wchar_t* block) const { FreeEnvironmentStringsW(block); }
@@ -33,6 +38,8 @@ int CompareNames(std::wstring_view a, std::wstring_view b) {
 }
 
 }  // namespace
+
+void SetResumeThreadCallForTests(ResumeThreadCall call) { resumeCall = call; }
 
 std::wstring UpToLastBackslash(std::wstring_view path) {
     // UTF-16 has no trail unit that equals "\", so a code-page-936 character whose second byte is
@@ -86,12 +93,19 @@ std::wstring EnvironmentBlockWith(const ExtraVariable& extra) {
 uint32_t LaunchProcess(const std::wstring& applicationName, const std::optional<std::wstring>& commandLine,
                        int showMode, const std::wstring& workingDirectory,
                        const std::optional<ExtraVariable>& extra, ServiceLaunch* service) {
-    // An empty application name (a script with COMSPEC unset) cannot be created.
-    if (applicationName.empty()) return 0;
+    // An empty application name (no run file) names no file to start.
+    if (applicationName.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return 0;
+    }
     std::wstring directory = workingDirectory.empty() ? UpToLastBackslash(applicationName) : workingDirectory;
-    // Nothing longer than MAX_PATH (its backslash included) can be a working directory. Wine's
-    // CreateProcessW corrupts its heap when given one that ends in "\", so it is never passed.
-    if (directory.size() + (directory.empty() || directory.back() == L'\\' ? 0 : 1) >= MAX_PATH) return 0;
+    // Nothing longer than MAX_PATH (its backslash included) can be a working directory; Windows'
+    // CreateProcessW refuses one as an invalid directory name. Wine's corrupts its heap when given
+    // one that ends in "\", so it is never passed.
+    if (directory.size() + (directory.empty() || directory.back() == L'\\' ? 0 : 1) >= MAX_PATH) {
+        SetLastError(ERROR_DIRECTORY);
+        return 0;
+    }
 
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
@@ -112,29 +126,53 @@ uint32_t LaunchProcess(const std::wstring& applicationName, const std::optional<
     if (service && service->Job) flags |= CREATE_SUSPENDED;
 
     PROCESS_INFORMATION created{};
+    DWORD error = 0;
     {
         std::lock_guard<std::mutex> noForeignConsole(ConsoleAttachLock());
-        CreateProcessW(applicationName.c_str(), commandLine ? line.data() : nullptr, nullptr, nullptr, FALSE, flags,
-                       extra ? environment.data() : nullptr, directory.empty() ? nullptr : directory.c_str(),
-                       &startup, &created);
+        if (!CreateProcessW(applicationName.c_str(), commandLine ? line.data() : nullptr, nullptr, nullptr, FALSE,
+                            flags, extra ? environment.data() : nullptr,
+                            directory.empty() ? nullptr : directory.c_str(), &startup, &created))
+            error = GetLastError();
     }
     UniqueHandle process(created.hProcess);
     UniqueHandle thread(created.hThread);
-    if (process && service) {
-        service->CreationTime = ProcessCreationTime(process.get()).value_or(0);
-        if (flags & CREATE_SUSPENDED) RunInJob(service->Job, process.get(), thread.get());
+    if (!process) {
+        SetLastError(error);
+        return 0;
     }
-    if (process) WaitForInputIdle(process.get(), 1000);
+    if (service) {
+        service->CreationTime = ProcessCreationTime(process.get()).value_or(0);
+        if (flags & CREATE_SUSPENDED) {
+            service->OutsideJob = !AddToJob(service->Job, process.get());
+            if ((resumeCall ? resumeCall : ResumeThread)(thread.get()) == (DWORD)-1) {
+                // A process that cannot be let run would stay suspended for ever.
+                error = GetLastError();
+                TerminateProcess(process.get(), error);
+                WaitForSingleObject(process.get(), kEndWaitMs);
+                service->CreationTime = 0;
+                SetLastError(error);
+                return 0;
+            }
+        }
+    }
+    WaitForInputIdle(process.get(), 1000);
     return created.dwProcessId;
 }
 
-bool LaunchService(const std::wstring& path, ServiceSlot& slot) {
+bool LaunchService(const std::wstring& path, ServiceSlot& slot, LaunchNotes* notes) {
     const LaunchCommand command = CommandForRunFile(path);
     ServiceLaunch launch{slot.Job.get()};
-    slot.ProcessId = LaunchProcess(command.Application, command.CommandLine, HiddenShowMode, command.WorkingDirectory,
-                                   command.Extra, &launch);
+    DWORD error = command.Refusal;
+    if (error) {
+        slot.ProcessId = 0;
+    } else {
+        slot.ProcessId = LaunchProcess(command.Application, command.CommandLine, HiddenShowMode,
+                                       command.WorkingDirectory, command.Extra, &launch);
+        if (slot.ProcessId == 0) error = GetLastError();
+    }
     slot.CreationTime = launch.CreationTime;
     if (slot.ProcessId) slot.LaunchedAt = GetTickCount64();
+    if (notes) *notes = LaunchNotes{error, launch.OutsideJob};
     const uint32_t processId = slot.ProcessId;
     // Ends early when the exit begins: the exit path stops the process whatever it found here.
     PumpingWaitUnless(ExitEvent(), Timings().LaunchSettleMs);

@@ -9,10 +9,20 @@
 
 #include "services/ServiceState.h"
 
+// What a launch found beyond its result.
+struct LaunchNotes {
+    // Why no process runs: the system's error code when none could be created, or the one created
+    // was ended because it could not be let run. 0 when a process was created, also one that then
+    // ended by itself.
+    DWORD SystemError = 0;
+    // The system refused to put the process into the service's job: it runs outside it.
+    bool OutsideJob = false;
+};
+
 // Launches the run file at path as CommandForRunFile says, with its window hidden, stores the new
 // process id in the slot at once and, after a short wait, its console window (hidden). True when
 // the process still lives.
-bool LaunchService(const std::wstring& path, ServiceSlot& slot);
+bool LaunchService(const std::wstring& path, ServiceSlot& slot, LaunchNotes* notes = nullptr);
 
 // An environment variable added to the child's inherited environment.
 struct ExtraVariable {
@@ -25,11 +35,16 @@ struct ExtraVariable {
 struct ServiceLaunch {
     HANDLE Job = nullptr;
     uint64_t CreationTime = 0;
+    // Set when the system refused to put the process into Job.
+    bool OutsideJob = false;
 };
 
-// Creates a process; 0 when it could not be created or the working directory does not fit
-// MAX_PATH. No handle outlives the call. An empty working directory means the application's own
-// directory, or the manager's current directory when the application name has no backslash.
+// Creates a process; 0, with the reason in GetLastError, when it could not be created, was ended
+// because its first thread could not be let run, or was refused before the system was asked:
+// ERROR_FILE_NOT_FOUND for an empty application name, ERROR_DIRECTORY (what CreateProcessW
+// reports) for a working directory that does not fit MAX_PATH. No handle outlives the call. An
+// empty working directory means the application's own directory, or the manager's current
+// directory when the application name has no backslash.
 uint32_t LaunchProcess(const std::wstring& applicationName, const std::optional<std::wstring>& commandLine,
                        int showMode, const std::wstring& workingDirectory,
                        const std::optional<ExtraVariable>& extra = std::nullopt, ServiceLaunch* service = nullptr);

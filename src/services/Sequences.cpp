@@ -1,5 +1,6 @@
 // The start and stop sequences of the two services and the requests that run them.
 #include "base/ScopeExit.h"
+#include "base/SystemMessage.h"
 #include "config/AppConfig.h"
 #include "log/Log.h"
 #include "services/ControlHooks.h"
@@ -100,11 +101,18 @@ bool StartOneService(int serviceIndex) {
     ServiceSlot& slot = Slot(serviceIndex);
     // The process watched so far has gone, or goes now.
     slot.Watch.Stop();
-    const bool ok = LaunchService(ServiceRunFile(serviceIndex), slot);
+    LaunchNotes notes;
+    const bool ok = LaunchService(ServiceRunFile(serviceIndex), slot, &notes);
     if (ok) WatchServiceEnd(serviceIndex);
     const std::wstring name = ServiceName(serviceIndex);
     AppendLog(L"～　" + name + L" 服务启动" + (ok ? L"完毕" : L"失败") + L"　～", ok ? LogSuccess : LogError);
     AppendLog(L"～　" + name + L" 服务进程ID：" + std::to_wstring(slot.ProcessId.load()) + L"　～", LogWarning);
+    // Why the system started nothing, in its own words: without it a failed start says nothing.
+    if (notes.SystemError)
+        AppendLog(L"　系统提示：" + SystemErrorText(notes.SystemError) + L"（" + std::to_wstring(notes.SystemError) + L"）",
+                  LogWarning);
+    if (notes.OutsideJob && TakeOutsideJobNotice())
+        AppendLog(L"～　系统拒绝将服务放入作业对象：管理程序意外退出时，服务不会随之结束　～", LogWarning);
     return ok;
 }
 

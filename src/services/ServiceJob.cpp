@@ -1,5 +1,7 @@
 #include "services/ServiceJob.h"
 
+#include "services/ServiceTestHooks.h"
+
 UniqueHandle CreateServiceJob() {
     UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
     if (!job) return job;
@@ -10,10 +12,14 @@ UniqueHandle CreateServiceJob() {
     return job;
 }
 
-bool RunInJob(HANDLE job, HANDLE process, HANDLE thread) {
-    const bool joined = job && AssignProcessToJobObject(job, process);
-    ResumeThread(thread);
-    return joined;
+namespace {
+JobAssignCall assignCall = nullptr;
+}  // namespace
+
+void SetJobAssignCallForTests(JobAssignCall call) { assignCall = call; }
+
+bool AddToJob(HANDLE job, HANDLE process) {
+    return job && (assignCall ? assignCall : AssignProcessToJobObject)(job, process);
 }
 
 void EndJobProcesses(HANDLE job) {

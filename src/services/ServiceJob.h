@@ -9,10 +9,9 @@
 // A job that ends its processes when it is closed; empty when none could be made.
 UniqueHandle CreateServiceJob();
 
-// Puts a process created suspended into job and lets it run. Where the system refuses (an older
-// Windows that forbids a job inside the job the manager itself runs in), the process runs outside
-// the job. True when it runs in the job.
-bool RunInJob(HANDLE job, HANDLE process, HANDLE thread);
+// Puts a process created suspended into job. False where the system refuses (a Windows before 8
+// forbids a job inside the job the manager itself runs in); the process then runs outside it.
+bool AddToJob(HANDLE job, HANDLE process);
 
 // Ends every process still in job, the ones whose parent has already ended included.
 void EndJobProcesses(HANDLE job);

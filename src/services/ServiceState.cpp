@@ -12,7 +12,10 @@ std::atomic<int32_t> Exiting{0};
 
 namespace {
 ServiceSlot slots[ServiceCount];
-}
+std::atomic<bool> outsideJobNoticeGiven{false};
+}  // namespace
+
+bool TakeOutsideJobNotice() { return !outsideJobNoticeGiven.exchange(true); }
 
 ServiceSlot& Slot(int serviceIndex) { return slots[serviceIndex == VelmoService ? 1 : 0]; }
 
@@ -31,6 +34,7 @@ void ResetServiceState() {
     ResetWatchdog();
     ServicesRunning = 0;
     Exiting = 0;
+    outsideJobNoticeGiven = false;
     ResetServiceWork();
 }
 

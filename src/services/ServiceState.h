@@ -43,3 +43,7 @@ std::wstring ServiceRunFile(int serviceIndex);
 extern std::atomic<int32_t> ServicesRunning;
 // Set once, when the exit path begins; never cleared.
 extern std::atomic<int32_t> Exiting;
+
+// True the first time it is asked in a run after a launch found the system would not put a
+// service into its job: the user is told once, not at every restart.
+bool TakeOutsideJobNotice();

@@ -1,6 +1,9 @@
 #pragma once
 // Seams of the services for tests; included by tests only.
+#include <windows.h>
+
 #include <cstdint>
+#include <type_traits>
 
 #include "services/ServiceTimings.h"
 
@@ -18,3 +21,12 @@ uint64_t WatchdogEndsTakenIn();
 uint64_t WatchdogLooksDone();
 // Other waits; only while no sequence, launch, stop or watchdog tick runs.
 void SetServiceTimings(const ServiceTimings& timings);
+
+// Stand-ins for the calls that put a new service into its job and let its first thread run;
+// null for the system's own. Declared as the system declares them, calling convention included.
+using JobAssignCall = BOOL(WINAPI*)(HANDLE job, HANDLE process);
+using ResumeThreadCall = DWORD(WINAPI*)(HANDLE thread);
+static_assert(std::is_same_v<JobAssignCall, decltype(&AssignProcessToJobObject)>);
+static_assert(std::is_same_v<ResumeThreadCall, decltype(&ResumeThread)>);
+void SetJobAssignCallForTests(JobAssignCall call);
+void SetResumeThreadCallForTests(ResumeThreadCall call);

@@ -16,9 +16,21 @@ TrayShellCall& Shell() {
     static TrayShellCall call = Shell_NotifyIconW;
     return call;
 }
+
+BOOL SystemMessageFilter(HWND window, UINT message, DWORD action) {
+    return ChangeWindowMessageFilterEx(window, message, action, nullptr);
+}
+
+TrayMessageFilterCall& MessageFilter() {
+    static TrayMessageFilterCall call = SystemMessageFilter;
+    return call;
+}
 }  // namespace
 
 void SetTrayShellCallForTests(TrayShellCall call) { Shell() = call ? std::move(call) : Shell_NotifyIconW; }
+void SetTrayMessageFilterCallForTests(TrayMessageFilterCall call) {
+    MessageFilter() = call ? std::move(call) : SystemMessageFilter;
+}
 
 UINT TrayIcon::TaskbarCreatedMessage() {
     static UINT message = RegisterWindowMessageW(L"TaskbarCreated");
@@ -51,6 +63,10 @@ bool TrayIcon::Add(HWND owner, UINT id, HICON icon, const std::wstring& tooltip,
     icon_ = icon;
     tooltip_ = tooltip;
     callback_ = callbackMessage;
+    // An elevated manager would not hear "TaskbarCreated" from an Explorer that runs without
+    // elevation (User Interface Privilege Isolation filters it), and the icon would stay lost
+    // after Explorer restarts.
+    MessageFilter()(owner, TaskbarCreatedMessage(), MSGFLT_ALLOW);
     return Readd();
 }
 

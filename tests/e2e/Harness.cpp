@@ -102,10 +102,11 @@ TestFolder::~TestFolder() {
         for (uint32_t pid : Processes()) KillProcess(pid);
 }
 
-ManagerRun::ManagerRun(const TestFolder& folder, const std::string& iniBytes) {
+ManagerRun::ManagerRun(const TestFolder& folder, const std::string& iniBytes, const std::function<void()>& beforeStart) {
     std::wstring exe = folder / L"VelmoBotRun.exe";
     CopyBinary(L"VelmoBotRun.exe", exe);
     if (!iniBytes.empty()) WriteTextFile(folder / L"VelmoBotRun.ini", iniBytes);
+    if (beforeStart) beforeStart();
     STARTUPINFOW si{sizeof si};
     PROCESS_INFORMATION pi{};
     // Started from somewhere else than its folder: it must find its INI all the same.

@@ -46,8 +46,10 @@ struct LogLine {
 
 class ManagerRun {
 public:
-    // Copies VelmoBotRun.exe into folder (writing the INI first when ini is not empty) and starts it.
-    ManagerRun(const TestFolder& folder, const std::string& iniBytes = {});
+    // Copies VelmoBotRun.exe into folder (writing the INI first when ini is not empty), runs
+    // beforeStart when given, and starts it.
+    ManagerRun(const TestFolder& folder, const std::string& iniBytes = {},
+               const std::function<void()>& beforeStart = nullptr);
     ~ManagerRun();
 
     bool Started() const { return window_ != nullptr; }

@@ -26,6 +26,7 @@ using svctest::IdIn;
 using svctest::IdLine;
 using svctest::LimitNotice;
 using svctest::LogEntry;
+using svctest::ReasonLine;
 using svctest::Outcome;
 using svctest::ReadEvents;
 using svctest::RestartNotice;

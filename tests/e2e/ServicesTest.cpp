@@ -216,11 +216,13 @@ TEST(Services, AutoStartWithAMissingRunFileLogsIdZero) {
     const std::wstring velmo = Place(folder, L"svc_console.exe", L"velmo\\Velmo.exe");
     ManagerRun run(folder, Ini(folder / L"mirai\\mcl.cmd", velmo, true));
     ASSERT_TRUE(run.Started());
-    ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(run).size() >= 8; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(run).size() >= 9; }, 15000));
+    // The batch file's folder is missing too: no working directory for the interpreter.
     EXPECT_EQ(ServiceEntries(run), Concat({{1, L"～　请在 设置 中选择 Mirai mcl 运行文件　～"},
                                            {1, StartBegins},
                                            Outcome(L"Mirai", false),
-                                           IdLine(L"Mirai", 0)},
+                                           IdLine(L"Mirai", 0),
+                                           ReasonLine(ERROR_DIRECTORY)},
                                           StopLines));
     EXPECT_TRUE(EventsOf(velmo).empty());
     // Invalid paths: every action button but settings stays disabled.
@@ -237,9 +239,11 @@ TEST(Services, ARunFileInAFolderTooLongForAWorkingDirectoryFailsCleanly) {
     const std::wstring velmo = Place(folder, L"svc_console.exe", L"velmo\\Velmo.exe");
     ManagerRun run(folder, Ini(mirai, velmo, true));
     ASSERT_TRUE(run.Started());
-    ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(run).size() >= 7; }, 15000));
-    EXPECT_EQ(ServiceEntries(run),
-              Concat({{1, StartBegins}, Outcome(L"Mirai", false), IdLine(L"Mirai", 0)}, StopLines));
+    ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(run).size() >= 8; }, 15000));
+    // Refused before the system is asked, with the error CreateProcessW gives for such a directory.
+    EXPECT_EQ(ServiceEntries(run), Concat({{1, StartBegins}, Outcome(L"Mirai", false), IdLine(L"Mirai", 0),
+                                           ReasonLine(ERROR_DIRECTORY)},
+                                          StopLines));
     EXPECT_TRUE(EventsOf(velmo).empty());
     EXPECT_EQ(folder.Processes(), std::vector<uint32_t>{run.Pid()});
     // The controls come back: the run file exists, so start and settings are enabled again.

@@ -6,6 +6,8 @@
 #include "app/MainWindowIds.h"
 #include "base/UniqueHandle.h"
 #include "e2e/Harness.h"
+#include "support/SavedVariable.h"
+#include "support/ServiceTestSupport.h"
 #include "log/LogHistory.h"
 
 namespace {
@@ -19,6 +21,10 @@ bool IsSettingsLine(const std::wstring& line) {
 
 TEST(Startup, FirstStartWritesTheIniTheBannerTheSettingsLineAndWhatToChoose) {
     TestFolder folder(L"first");
+    // Where the settings would go if this folder could not be written.
+    TempDir local(L"localappdata");
+    SavedVariable keep(L"LOCALAPPDATA");
+    SetEnvironmentVariableW(L"LOCALAPPDATA", local.Path().c_str());
     ManagerRun run(folder);
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(run.WaitForLog(L"中选择 Velmo 运行文件", 10000));
@@ -36,6 +42,8 @@ TEST(Startup, FirstStartWritesTheIniTheBannerTheSettingsLineAndWhatToChoose) {
     EXPECT_TRUE(IsSettingsLine(lines[5])) << std::string(lines[5].begin(), lines[5].end());
     EXPECT_EQ(lines[6].substr(0, 5) + lines[6].substr(15), L"[提示] ～　请在 设置 中选择 Mirai mcl 运行文件　～");
     EXPECT_EQ(lines[7].substr(0, 5) + lines[7].substr(15), L"[提示] ～　请在 设置 中选择 Velmo 运行文件　～");
+    // A folder that can be written keeps everything: no line says otherwise, nothing goes elsewhere.
+    EXPECT_EQ(GetFileAttributesW((local / L"VelmoBotRun").c_str()), INVALID_FILE_ATTRIBUTES);
 
     EXPECT_TRUE(IsWindowVisible(run.Window()));
     for (int id : {IdButtonStart, IdButtonStop, IdButtonCloud, IdButtonMirai, IdButtonVelmo})
@@ -120,6 +128,8 @@ TEST(Startup, AutoStartWithoutRunFilesHidesTheWindowAndLogsTheFailedStart) {
     ASSERT_TRUE(run.WaitForLog(L"～★　后台服务停止完成　★～", 10000));
     EXPECT_EQ(run.CountLog(L"～　Mirai 服务启动失败　～"), 1);
     EXPECT_EQ(run.CountLog(L"～　Mirai 服务进程ID：0　～"), 1);
+    // No run file is no file to start.
+    EXPECT_EQ(run.CountLog(svctest::ReasonLine(ERROR_FILE_NOT_FOUND).Text), 1);
     EXPECT_EQ(run.CountLog(L"Velmo 服务启动"), 0);
     run.ChooseExitFromTray();
     EXPECT_TRUE(run.WaitForExit(20000));

@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "app/ApplySettings.h"
 #include "base/Text.h"
+#include "base/UniqueHandle.h"
 #include "config/AppConfig.h"
 #include "config/ConfigTestHooks.h"
+#include "config/DataFolders.h"
 #include "config/IniFile.h"
 #include "config/PathChecks.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTestHooks.h"
+#include "support/SavedVariable.h"
 #include "support/ServiceTestSupport.h"
 #include "support/TempDir.h"
 
@@ -300,6 +306,282 @@ TEST(IniEncodingRule, UnmarkedUtf8IsValidUtf8OfThreeByteCharactersOnly) {
         {"code page 936 that is valid UTF-8 (学习)", "\xD1\xA7\xCF\xB0", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsUnmarkedUtf8(c.bytes), c.utf8) << c.what;
+}
+
+namespace {
+
+// Another program's handle on the INI, let go after a number of refused attempts (0: never).
+UniqueFile heldIni;
+int refusedAttempts = 0;
+int letGoAfter = 0;
+
+void CountRefusal(int refused) {
+    refusedAttempts = refused;
+    if (refused == letGoAfter) heldIni.reset();
+}
+
+}  // namespace
+
+// An antivirus or a sync client holding the INI for a moment delays the save; one that keeps
+// holding it makes the save fail with the old file whole.
+TEST_F(ConfigTest, AnIniHeldByAnotherProgramIsSavedOnceItIsLetGo) {
+    const std::string before = "[VelmoBotRun]\r\nMiraiPath=old.exe\r\nVelmoPath=\r\nCloudUrl=\r\nAutoVelmo=0\r\n";
+    const std::string after = "[VelmoBotRun]\r\nMiraiPath=new.exe\r\nVelmoPath=\r\nCloudUrl=\r\nAutoVelmo=0\r\n";
+    const struct {
+        const char* name;
+        DWORD share;  // what the holder lets others do: nothing, or read but not replace
+        int letGoAfter;
+        bool saved;
+    } cases[] = {
+        {"no sharing, for a moment", 0, 2, true},
+        {"reading shared, for a moment", FILE_SHARE_READ, 3, true},
+        {"no sharing, throughout", 0, 0, false},
+        {"reading shared, throughout", FILE_SHARE_READ, 0, false},
+    };
+    SetIniPath();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFileBytes(Ini(), before));
+        heldIni.reset(CreateFileW(Ini().c_str(), GENERIC_READ, c.share, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(heldIni);
+        refusedAttempts = 0;
+        letGoAfter = c.letGoAfter;
+        SetIniHeldRetryHookForTests(CountRefusal);
+        AppConfig changed;
+        changed.MiraiPath = L"new.exe";
+        SetCurrentConfig(changed);
+        const bool saved = SaveConfig();
+        SetIniHeldRetryHookForTests(nullptr);
+        heldIni.reset();
+        EXPECT_EQ(saved, c.saved);
+        EXPECT_EQ(ReadFileBytes(Ini()), c.saved ? after : before);
+        if (c.saved) {
+            EXPECT_EQ(refusedAttempts, c.letGoAfter);
+        } else {
+            EXPECT_GE(refusedAttempts, 5) << "tried again for about a second";
+        }
+        for (const wchar_t* left : {L".new", L".old"})
+            EXPECT_EQ(GetFileAttributesW((Ini() + left).c_str()), INVALID_FILE_ATTRIBUTES) << "nothing left beside it";
+    }
+}
+
+TEST_F(ConfigTest, ASaveKeepsTheAttributesOfTheIni) {
+    const DWORD kept[] = {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM,
+                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED};
+    SetIniPath();
+    for (DWORD attributes : kept) {
+        SCOPED_TRACE(attributes);
+        SetFileAttributesW(Ini().c_str(), FILE_ATTRIBUTE_NORMAL);
+        ASSERT_TRUE(WriteFileBytes(Ini(), "[VelmoBotRun]\r\nMiraiPath=old.exe\r\n"));
+        ASSERT_TRUE(SetFileAttributesW(Ini().c_str(), attributes));
+        const DWORD set = GetFileAttributesW(Ini().c_str()) & attributes;
+        if (set != attributes) continue;  // not kept by this file system to begin with
+        AppConfig changed;
+        changed.MiraiPath = L"new" + std::to_wstring(attributes) + L".exe";
+        SetCurrentConfig(changed);
+        ASSERT_TRUE(SaveConfig());
+        EXPECT_NE(ReadFileBytes(Ini()).find("MiraiPath=new"), std::string::npos);
+        EXPECT_EQ(GetFileAttributesW(Ini().c_str()) & attributes, attributes);
+    }
+    SetFileAttributesW(Ini().c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+namespace {
+
+std::wstring DaclText(const std::wstring& path) {
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    PACL dacl = nullptr;
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                              &sd) != ERROR_SUCCESS)
+        return L"";
+    LPWSTR text = nullptr;
+    ConvertSecurityDescriptorToStringSecurityDescriptorW(sd, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr);
+    std::wstring out = text ? text : L"";
+    LocalFree(text);
+    LocalFree(sd);
+    return out;
+}
+
+// The file's named data stream "note" as the system lists it (a name with a colon is no stream
+// where the system has none).
+bool HasNoteStream(const std::wstring& path) {
+    WIN32_FIND_STREAM_DATA found{};
+    UniqueFind search(FindFirstStreamW(path.c_str(), FindStreamInfoStandard, &found, 0));
+    if (!search) return false;
+    do {
+        if (wcscmp(found.cStreamName, L":note:$DATA") == 0) return true;
+    } while (FindNextStreamW(search.get(), &found));
+    return false;
+}
+
+}  // namespace
+
+// What the replace keeps beyond the attributes: the file's own access rules and its named streams.
+TEST_F(ConfigTest, ASaveKeepsTheAclAndTheStreamsOfTheIni) {
+    ASSERT_TRUE(WriteFileBytes(Ini(), "[VelmoBotRun]\r\nMiraiPath=old.exe\r\n"));
+    PSECURITY_DESCRIPTOR wanted = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;WD)(A;;FR;;;BU)", SDDL_REVISION_1,
+                                                                     &wanted, nullptr));
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    GetSecurityDescriptorDacl(wanted, &present, &dacl, &defaulted);
+    const DWORD set = SetNamedSecurityInfoW(const_cast<wchar_t*>(Ini().c_str()), SE_FILE_OBJECT,
+                                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                            nullptr, dacl, nullptr);
+    LocalFree(wanted);
+    const std::wstring before = DaclText(Ini());
+    const bool aclKept = set == ERROR_SUCCESS && before.find(L";;;BU)") != std::wstring::npos;
+    const bool streams = WriteFileBytes(Ini() + L":note", "kept") && HasNoteStream(Ini());
+    // Wine keeps no ACL of its own on a file (it maps one onto the Unix mode) and has no named streams.
+    if (!aclKept && !streams) GTEST_SKIP() << "this system keeps neither a file's ACL as set nor named streams";
+    SetIniPath();
+    AppConfig changed;
+    changed.MiraiPath = L"new.exe";
+    SetCurrentConfig(changed);
+    ASSERT_TRUE(SaveConfig());
+    EXPECT_NE(ReadFileBytes(Ini()).find("MiraiPath=new.exe"), std::string::npos);
+    if (aclKept) {
+        EXPECT_EQ(DaclText(Ini()), before);
+    }
+    if (streams) {
+        EXPECT_TRUE(HasNoteStream(Ini()));
+        EXPECT_EQ(ReadFileBytes(Ini() + L":note"), "kept");
+    }
+}
+
+namespace {
+
+bool IsUnder(const std::wstring& path, const std::wstring& folder) {
+    return CompareStringOrdinal(path.c_str(), (int)std::min(path.size(), folder.size()), folder.c_str(),
+                                (int)folder.size(), TRUE) == CSTR_EQUAL &&
+           (path.size() == folder.size() || path[folder.size()] == L'\\');
+}
+
+// The executable's folder cannot be written, as "Program Files" for a program run without
+// elevation. Running as root under Wine nothing real refuses a write (ACLs and the read-only
+// attribute of a folder are not enforced), so a stand-in says so for that folder and all in it.
+class UnwritableFolderTest : public ConfigTest {
+protected:
+    void SetUp() override {
+        ConfigTest::SetUp();
+        SetEnvironmentVariableW(L"LOCALAPPDATA", local.Path().c_str());
+        SetFolderWritableForTests([this](const std::wstring& folder) { return !IsUnder(folder, dir.Path()); });
+    }
+    void TearDown() override {
+        SetFolderWritableForTests(nullptr);
+        ConfigTest::TearDown();
+    }
+    std::wstring Fallback() const { return local / L"VelmoBotRun"; }
+    std::wstring FallbackIni() const { return Fallback() + L"\\VelmoBotRun.ini"; }
+
+    SavedVariable keepLocalAppData{L"LOCALAPPDATA"};
+    TempDir local{L"localappdata"};
+};
+
+}  // namespace
+
+TEST_F(UnwritableFolderTest, TheFirstSaveGoesToTheFallbackAndIsReadBackAtTheNextStart) {
+    // An INI beside the executable, from a time the folder could still be written.
+    const std::string besideExe =
+        "[Other]\r\nx=1\r\n[VelmoBotRun]\r\nMiraiPath=a.exe\r\nVelmoPath=\r\nCloudUrl=\r\nAutoVelmo=1\r\n";
+    ASSERT_TRUE(WriteFileBytes(Ini(), besideExe));
+    ChooseDataFolders();
+    EXPECT_EQ(SettingsFolder(), Fallback());
+    EXPECT_EQ(LogFolder(), Fallback() + L"\\logs");
+    EXPECT_TRUE(IsDirectory(Fallback())) << "made when needed";
+
+    // Its values are where the settings start; reading writes nothing.
+    LoadConfig();
+    EXPECT_EQ(CurrentConfig().MiraiPath, L"a.exe");
+    EXPECT_TRUE(CurrentConfig().AutoVelmo);
+    EXPECT_FALSE(FileExists(FallbackIni()));
+
+    AppConfig changed = CurrentConfig();
+    changed.MiraiPath = L"b.exe";
+    SetCurrentConfig(changed);
+    ASSERT_TRUE(SaveConfig());
+    EXPECT_EQ(ReadFileBytes(FallbackIni()),
+              "[Other]\r\nx=1\r\n[VelmoBotRun]\r\nMiraiPath=b.exe\r\nVelmoPath=\r\nCloudUrl=\r\nAutoVelmo=1\r\n");
+    EXPECT_EQ(ReadFileBytes(Ini()), besideExe) << "the INI beside the executable is left alone";
+
+    // The next start reads the user's last save, not the INI beside the executable.
+    ResetConfigState();
+    ChooseDataFolders();
+    LoadConfig();
+    EXPECT_EQ(CurrentConfig().MiraiPath, L"b.exe");
+    EXPECT_TRUE(CurrentConfig().AutoVelmo);
+}
+
+TEST_F(UnwritableFolderTest, AFirstStartWithNoIniAnywhereWritesTheFallback) {
+    ChooseDataFolders();
+    LoadConfig();
+    EXPECT_EQ(ReadFileBytes(FallbackIni()), "[VelmoBotRun]\r\nMiraiPath=\r\nVelmoPath=\r\nCloudUrl=\r\nAutoVelmo=0\r\n");
+    EXPECT_FALSE(FileExists(Ini()));
+}
+
+TEST_F(UnwritableFolderTest, RelativeRunFilesStillBelongToTheExecutablesFolder) {
+    CreateDirectoryW((dir / L"mirai").c_str(), nullptr);
+    WriteFileBytes(dir / L"mirai\\mcl.cmd", "@echo off\r\n");
+    WriteFileBytes(dir / L"velmo.exe", "MZ");
+    ASSERT_TRUE(WriteFileBytes(Ini(), "[VelmoBotRun]\r\nMiraiPath=mirai\\mcl.cmd\r\nVelmoPath=velmo.exe\r\n"));
+    ChooseDataFolders();
+    wchar_t before[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, before);
+    SetCurrentDirectoryW(RunDirectory().c_str());
+    LoadConfig();
+    ApplySettings();
+    SetCurrentDirectoryW(before);
+    EXPECT_EQ(Slot(MiraiService).PathValid, 1);
+    EXPECT_EQ(Slot(VelmoService).PathValid, 1);
+}
+
+// Each kind of file goes where it can be written, and one line says so.
+TEST_F(UnwritableFolderTest, TheNoticeSaysWhereTheSettingsAndTheLogsAreKept) {
+    const std::wstring logs = dir / L"logs";
+    const struct {
+        const char* name;
+        bool folderWritable, logsWritable;
+        bool settingsAway, logsAway;
+        std::wstring notice;  // empty: none
+    } cases[] = {
+        {"neither", false, false, true, true, L"～　无法写入程序所在的文件夹，设置和日志保存在 " + Fallback() + L"　～"},
+        {"the folder only", false, true, true, false, L"～　无法写入程序所在的文件夹，设置保存在 " + Fallback() + L"　～"},
+        {"its logs only", true, false, false, true,
+         L"～　无法写入程序所在文件夹的 logs，日志保存在 " + Fallback() + L"\\logs　～"},
+        {"both writable", true, true, false, false, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetFolderWritableForTests([&](const std::wstring& folder) {
+            if (IsUnder(folder, logs)) return c.logsWritable;
+            if (IsUnder(folder, dir.Path())) return c.folderWritable;
+            return true;
+        });
+        ChooseDataFolders();
+        EXPECT_EQ(SettingsFolder(), c.settingsAway ? Fallback() : dir.Path());
+        EXPECT_EQ(LogFolder(), (c.logsAway ? Fallback() : dir.Path()) + L"\\logs");
+        EXPECT_EQ(DataFoldersNotice().value_or(L""), c.notice);
+    }
+}
+
+// The real test of a folder, where nothing stands in for it.
+TEST_F(ConfigTest, AWritableExecutableFolderKeepsEverythingBesideItAndSaysNothing) {
+    SavedVariable keep(L"LOCALAPPDATA");
+    TempDir local(L"localappdata");
+    SetEnvironmentVariableW(L"LOCALAPPDATA", local.Path().c_str());
+    EXPECT_TRUE(FolderTakesFiles(dir.Path()));
+    EXPECT_FALSE(FolderTakesFiles(dir / L"missing"));
+    ChooseDataFolders();
+    EXPECT_EQ(SettingsFolder(), dir.Path());
+    EXPECT_EQ(LogFolder(), dir / L"logs");
+    EXPECT_FALSE(DataFoldersNotice().has_value());
+    EXPECT_FALSE(IsDirectory(local / L"VelmoBotRun")) << "no fallback folder is made";
+    LoadConfig();
+    EXPECT_TRUE(FileExists(Ini()));
+    // Nothing of the test of the folder is left in it.
+    WIN32_FIND_DATAW found;
+    UniqueFind probe(FindFirstFileW((dir / L"*.tmp").c_str(), &found));
+    EXPECT_FALSE(probe);
 }
 
 TEST(PathChecks, FileExistsAndIsDirectory) {

@@ -98,22 +98,51 @@ TEST_F(LaunchServiceTest, TheConsoleLosesQuickEditAndKeepsItsOtherModes) {
     EXPECT_EQ(ConsoleInputModeOf(slot.ProcessId), (*fresh | ENABLE_EXTENDED_FLAGS) & ~DWORD(ENABLE_QUICK_EDIT_MODE));
 }
 
-TEST_F(LaunchServiceTest, FailedLaunchesLeaveNoProcessAndNoWindow) {
+TEST_F(LaunchServiceTest, FailedLaunchesLeaveNoProcessAndNoWindowAndSayWhy) {
     FixtureFolder folder;
-    const std::wstring cases[] = {folder / L"missing.exe", folder.Path(), L""};
-    for (const auto& path : cases) {
+    const struct {
+        std::wstring path;
+        DWORD error;  // 0: whatever the system says, as long as it says something
+    } cases[] = {
+        {folder / L"missing.exe", ERROR_FILE_NOT_FOUND},
+        {folder / L"missing\\Mirai.exe", 0},
+        {folder.Path(), 0},
+        {L"", ERROR_FILE_NOT_FOUND},  // no run file
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.path));
         ServiceSlot slot;
         slot.ConsoleWindow = reinterpret_cast<HWND>(0x1234);  // the stop clears it; a launch replaces it
-        EXPECT_FALSE(LaunchService(path, slot)) << testing::PrintToString(path);
-        EXPECT_EQ(slot.ProcessId.load(), 0u) << testing::PrintToString(path);
-        EXPECT_EQ(slot.ConsoleWindow.load(), nullptr) << testing::PrintToString(path);
+        LaunchNotes notes;
+        EXPECT_FALSE(LaunchService(c.path, slot, &notes));
+        EXPECT_EQ(slot.ProcessId.load(), 0u);
+        EXPECT_EQ(slot.ConsoleWindow.load(), nullptr);
+        if (c.error) {
+            EXPECT_EQ(notes.SystemError, c.error);
+        } else {
+            EXPECT_NE(notes.SystemError, 0u);
+        }
+        EXPECT_FALSE(notes.OutsideJob);
     }
+}
+
+TEST_F(LaunchServiceTest, AWorkingDirectoryBeyondMaxPathIsRefusedAsWindowsRefusesIt) {
+    FixtureFolder folder;
+    const std::wstring deep = folder / std::wstring(MAX_PATH - folder.Path().size(), L'd');
+    ServiceSlot slot;
+    LaunchNotes notes;
+    EXPECT_FALSE(LaunchService(deep + L"\\Mirai.exe", slot, &notes));
+    EXPECT_EQ(notes.SystemError, (DWORD)ERROR_DIRECTORY);
+    EXPECT_EQ(LaunchProcess(folder / L"svc_quick.exe", std::nullopt, 1, deep), 0u);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_DIRECTORY);
 }
 
 TEST_F(LaunchServiceTest, AProcessThatEndsAtOnceIsAFailureWithItsId) {
     FixtureFolder folder;
     ServiceSlot slot;
-    EXPECT_FALSE(LaunchService(folder.Add(L"svc_quick.exe"), slot));
+    LaunchNotes notes;
+    EXPECT_FALSE(LaunchService(folder.Add(L"svc_quick.exe"), slot, &notes));
+    EXPECT_EQ(notes.SystemError, 0u) << "created, then ended by itself: no error of the system's";
     auto events = folder.Events(L"svc_quick");
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(slot.ProcessId.load(), events[0].Pid);
@@ -231,8 +260,10 @@ TEST_F(ScriptLaunch, NoInterpreterNoLaunch) {
     FixtureFolder scripts;
     WriteFileText(scripts / L"main.py", L"");
     ServiceSlot slot;
-    EXPECT_FALSE(LaunchService(scripts / L"main.py", slot));
+    LaunchNotes notes;
+    EXPECT_FALSE(LaunchService(scripts / L"main.py", slot, &notes));
     EXPECT_EQ(slot.ProcessId.load(), 0u);
+    EXPECT_EQ(notes.SystemError, (DWORD)ERROR_ENVVAR_NOT_FOUND);
     EXPECT_TRUE(pyFolder_.Events(L"py").empty());
 }
 
@@ -336,4 +367,65 @@ TEST_F(RunFileLaunch, DefinedVariableNamesInABatchFilesPathStayText) {
     // As for scripts: Wine's cmd expands a %NAME% inside a variable's value again; Windows does not.
     if (RunningUnderWine()) GTEST_SKIP() << "Wine's cmd expands variables inside a variable's value again";
     ExpectStarted(L"%PATH%", L"%COMSPEC%.cmd", false);
+}
+
+namespace {
+
+// The user's AutoRun commands of the command interpreter (HKCU), set for a test and put back.
+class AutoRunCommands {
+public:
+    explicit AutoRunCommands(const std::wstring& commands) {
+        RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Command Processor", 0, nullptr, 0,
+                        KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_, nullptr);
+        DWORD type = 0, size = 0;
+        had_ = RegQueryValueExW(key_, L"AutoRun", nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
+        if (had_) {
+            before_.resize(size / sizeof(wchar_t) + 1);
+            RegQueryValueExW(key_, L"AutoRun", nullptr, &type, reinterpret_cast<BYTE*>(before_.data()), &size);
+            beforeType_ = type;
+            beforeSize_ = size;
+        }
+        RegSetValueExW(key_, L"AutoRun", 0, REG_SZ, reinterpret_cast<const BYTE*>(commands.c_str()),
+                       DWORD((commands.size() + 1) * sizeof(wchar_t)));
+    }
+    ~AutoRunCommands() {
+        if (had_)
+            RegSetValueExW(key_, L"AutoRun", 0, beforeType_, reinterpret_cast<const BYTE*>(before_.data()), beforeSize_);
+        else
+            RegDeleteValueW(key_, L"AutoRun");
+        RegCloseKey(key_);
+    }
+    AutoRunCommands(const AutoRunCommands&) = delete;
+    AutoRunCommands& operator=(const AutoRunCommands&) = delete;
+
+private:
+    HKEY key_ = nullptr;
+    bool had_ = false;
+    std::wstring before_;
+    DWORD beforeType_ = REG_SZ, beforeSize_ = 0;
+};
+
+}  // namespace
+
+TEST_F(RunFileLaunch, TheUsersAutoRunCommandsDoNotRunBeforeTheService) {
+    const std::wstring marker = run_ / L"autorun.ran";
+    AutoRunCommands autoRun(L"echo ran>\"" + marker + L"\"");
+    // An interpreter started without /d shows whether this system runs AutoRun commands at all.
+    std::wstring line = L"\"" + CommandInterpreterPath() + L"\" /c exit";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION created{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, run_.Path().c_str(), &startup,
+                               &created));
+    UniqueHandle plain(created.hProcess), plainThread(created.hThread);
+    ASSERT_TRUE(WaitForProcessEnd(plain.get(), 10000));
+    // Wine 8's cmd runs none.
+    if (GetFileAttributesW(marker.c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "this system's command interpreter runs no AutoRun commands";
+    DeleteFileW(marker.c_str());
+    ExpectStarted(L"m", L"mcl.cmd", false);
+    ExpectStarted(L"v", L"main.py", false);
+    EXPECT_EQ(GetFileAttributesW(marker.c_str()), INVALID_FILE_ATTRIBUTES) << "the AutoRun commands ran";
 }

@@ -16,13 +16,16 @@
 #include "base/Text.h"
 #include "config/AppConfig.h"
 #include "config/ConfigTestHooks.h"
+#include "config/DataFolders.h"
 #include "inproc/FormControls.h"
 #include "log/Log.h"
+#include "log/LogHistory.h"
 #include "log/LogTestHooks.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTestHooks.h"
 #include "services/ServiceTimings.h"
 #include "support/ImageSize.h"
+#include "support/SavedVariable.h"
 #include "support/ServiceTestSupport.h"
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
@@ -48,8 +51,8 @@ void Tray(HWND hwnd, UINT event, POINT anchor = {600, 400}) {
 }
 
 std::wstring WindowText(HWND w) {
-    wchar_t text[1024] = L"";
-    GetWindowTextW(w, text, 1024);
+    wchar_t text[4096] = L"";
+    GetWindowTextW(w, text, 4096);
     return text;
 }
 
@@ -469,6 +472,66 @@ TEST(BalloonTest, IconKindIsClampedAndLongTextsAreCut) {
     SetRunDirectoryForTests(L"");
 }
 
+// The executable's folder cannot be written (a stand-in says so; see ConfigTest): the start-up
+// says once, after the banner, where the settings and the day files are kept, and they are there.
+TEST(UnwritableFolder, TheStartSaysWhereSettingsAndLogsAreKeptAndTheyAreThere) {
+    TempDir dir(L"unwritable"), local(L"localappdata");
+    SavedVariable keep(L"LOCALAPPDATA");
+    SetEnvironmentVariableW(L"LOCALAPPDATA", local.Path().c_str());
+    const std::wstring fallback = local / L"VelmoBotRun";
+    ResetConfigState();
+    ResetServiceState();
+    SetRunDirectoryForTests(dir.Path());
+    SetFolderWritableForTests([&](const std::wstring& folder) {
+        return CompareStringOrdinal(folder.c_str(), (int)std::min(folder.size(), dir.Path().size()), dir.Path().c_str(),
+                                    (int)dir.Path().size(), TRUE) != CSTR_EQUAL;
+    });
+    ChooseDataFolders();
+    ASSERT_TRUE(StartLogHistory(LogFolder()));
+    ASSERT_TRUE(CreateMainWindow());
+    HWND hwnd = MainWindowHandle();
+    ASSERT_TRUE(WaitUntil([] { return WindowText(LogBox()).find(L"中选择 Velmo 运行文件") != std::wstring::npos; }, 10000));
+    const auto entries = svctest::LogEntriesOf(LogBox());
+    // The box's lines as they stand: the banner's carry no label.
+    std::vector<std::wstring> lines;
+    {
+        const std::wstring text = WindowText(LogBox());
+        for (size_t pos = 0; pos < text.size();) {
+            size_t end = text.find_first_of(L"\r\n", pos);
+            if (end == std::wstring::npos) end = text.size();
+            if (end > pos) lines.push_back(text.substr(pos, end - pos));
+            pos = end + 1;
+        }
+    }
+    ExitProgram();
+    MSG msg;
+    PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    StopLogHistory();
+    SetFolderWritableForTests(nullptr);
+    SetRunDirectoryForTests(L"");
+    ResetConfigState();
+    EXPECT_FALSE(IsWindow(hwnd));
+
+    const svctest::LogEntry notice{1, L"～　无法写入程序所在的文件夹，设置和日志保存在 " + fallback + L"　～"};
+    ASSERT_GE(entries.size(), 2u);
+    EXPECT_EQ(entries[0], notice);
+    EXPECT_EQ(entries[1], (svctest::LogEntry{2, L"～★　软件设置已更新　★～"}));
+    EXPECT_EQ(svctest::CountEntries(entries, notice), 1u);
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[4], L"～★～～～～～～～～～～～～～～～～～～★～") << "right after the banner";
+    EXPECT_NE(lines[5].find(notice.Text), std::wstring::npos);
+
+    // The first start's settings and the day file, with that line in it, are in the fallback.
+    EXPECT_EQ(ReadFileBytes(fallback + L"\\VelmoBotRun.ini"),
+              "[VelmoBotRun]\r\nMiraiPath=\r\nVelmoPath=\r\nCloudUrl=\r\nAutoVelmo=0\r\n");
+    EXPECT_EQ(GetFileAttributesW((dir / L"VelmoBotRun.ini").c_str()), INVALID_FILE_ATTRIBUTES);
+    SYSTEMTIME today;
+    GetLocalTime(&today);
+    const std::string day = ReadFileBytes(fallback + L"\\logs\\" + LogHistoryFileName(today));
+    EXPECT_NE(day.find("[提示] " + svctest::Utf8(notice.Text) + "\r\n"), std::string::npos) << day;
+    EXPECT_EQ(GetFileAttributesW((dir / (L"logs\\" + LogHistoryFileName(today))).c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST(TrayRetry, AnAddTheShellRefusesIsRetriedAndTheVersionIsSetOnceAfterEachAdd) {
     // A shell that is not ready yet: it refuses the first two adds.
     struct Call {
@@ -523,6 +586,37 @@ TEST(TrayRetry, AnAddTheShellRefusesIsRetriedAndTheVersionIsSetOnceAfterEachAdd)
         }
     }
     EXPECT_GE(calls[2].at - calls[0].at, TrayIcon::RetryMs / 2) << "a retry every few seconds, not a busy loop";
+}
+
+TEST(TrayFilter, TheIconsWindowLetsTaskbarCreatedThroughFromLessPrivilegedProcesses) {
+    struct Call {
+        HWND window;
+        UINT message;
+        DWORD action;
+        BOOL result;
+    };
+    std::vector<Call> calls;
+    SetTrayMessageFilterCallForTests([&](HWND window, UINT message, DWORD action) {
+        const BOOL result = ChangeWindowMessageFilterEx(window, message, action, nullptr);
+        calls.push_back({window, message, action, result});
+        return result;
+    });
+    TempDir dir(L"trayfilter");
+    SetRunDirectoryForTests(dir.Path());
+    ResetServiceState();
+    ASSERT_TRUE(CreateMainWindow());
+    HWND hwnd = MainWindowHandle();
+    ExitProgram();
+    MSG msg;
+    PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    SetTrayMessageFilterCallForTests(nullptr);
+    SetRunDirectoryForTests(L"");
+
+    ASSERT_EQ(calls.size(), 1u) << "once, for the window that owns the icon";
+    EXPECT_EQ(calls[0].window, hwnd);
+    EXPECT_EQ(calls[0].message, TrayIcon::TaskbarCreatedMessage());
+    EXPECT_EQ(calls[0].action, (DWORD)MSGFLT_ALLOW);
+    EXPECT_TRUE(calls[0].result) << "the system took it";
 }
 
 TEST_F(MainWindowTest, ACloudAddressThatIsNoWebAddressIsNotOpened) {

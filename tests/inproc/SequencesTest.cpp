@@ -105,7 +105,9 @@ TEST_F(Sequences, MiraiFailingMeansNoWaitNoVelmoAndAStop) {
     const ULONGLONG began = GetTickCount64();
     StartServices();
     EXPECT_LT(GetTickCount64() - began, (ULONGLONG)longHeadStart.MiraiHeadStartMs) << "no wait";
-    EXPECT_EQ(log_.Entries(), Concat({{1, StartBegins}, Outcome(L"Mirai", false), IdLine(L"Mirai", 0)}, StopLines));
+    EXPECT_EQ(log_.Entries(), Concat({{1, StartBegins}, Outcome(L"Mirai", false), IdLine(L"Mirai", 0),
+                                      ReasonLine(ERROR_FILE_NOT_FOUND)},
+                                     StopLines));
     EXPECT_TRUE(folder_.Events(L"Velmo").empty()) << "Velmo is never launched";
     EXPECT_EQ(ServicesRunning.load(), 0);
 }
@@ -127,6 +129,78 @@ TEST_F(Sequences, VelmoFailingStopsMirai) {
     EXPECT_TRUE(HasEvent(folder_.Events(L"Mirai"), L"exit 0")) << "Mirai was stopped with the stop keys";
     EXPECT_FALSE(IsProcessAlive(mirai));
     EXPECT_EQ(ServicesRunning.load(), 0);
+}
+
+namespace {
+
+// The system as it may answer on a Windows before 8 inside a job that forbids another one.
+BOOL WINAPI RefuseJob(HANDLE, HANDLE) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+int jobAssignments = 0;
+BOOL WINAPI CountJob(HANDLE job, HANDLE process) {
+    ++jobAssignments;
+    return AssignProcessToJobObject(job, process);
+}
+
+DWORD WINAPI RefuseResume(HANDLE) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return (DWORD)-1;
+}
+
+bool InJob(uint32_t pid, HANDLE job) {
+    // Full query access: Wine answers IsProcessInJob only with that.
+    UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
+    BOOL in = FALSE;
+    return process && IsProcessInJob(process.get(), job, &in) && in;
+}
+
+}  // namespace
+
+TEST_F(Sequences, AJobTheSystemRefusesIsToldOnceAndTheServicesRunOutsideIt) {
+    Configure(L"svc_console.exe", L"svc_console.exe");
+    SetJobAssignCallForTests(RefuseJob);
+    const bool mirai = StartOneService(MiraiService);
+    const bool velmo = StartOneService(VelmoService);
+    // A restart of one of them later in the same run says nothing more.
+    KillAndWait(Slot(VelmoService).ProcessId);
+    const bool again = StartOneService(VelmoService);
+    SetJobAssignCallForTests(nullptr);
+    ASSERT_TRUE(mirai && velmo && again);
+    const uint32_t firstVelmo = PidOfEvent(folder_.Events(L"Velmo"), L"start");
+    EXPECT_EQ(log_.Entries(), (std::vector<LogEntry>{Outcome(L"Mirai", true), IdLine(L"Mirai", Slot(MiraiService).ProcessId),
+                                                     OutsideJobNotice, Outcome(L"Velmo", true),
+                                                     IdLine(L"Velmo", firstVelmo), Outcome(L"Velmo", true),
+                                                     IdLine(L"Velmo", Slot(VelmoService).ProcessId)}));
+    EXPECT_FALSE(InJob(Slot(MiraiService).ProcessId, Slot(MiraiService).Job.get()));
+    EXPECT_TRUE(IsProcessAlive(Slot(MiraiService).ProcessId)) << "it runs all the same";
+
+    // Where the system takes it, nothing is said and the service runs in its job.
+    KillAndWait(Slot(MiraiService).ProcessId);
+    const size_t before = log_.Entries().size();
+    jobAssignments = 0;
+    SetJobAssignCallForTests(CountJob);
+    ASSERT_TRUE(StartOneService(MiraiService));
+    SetJobAssignCallForTests(nullptr);
+    EXPECT_EQ(jobAssignments, 1);
+    EXPECT_EQ(log_.Entries().size(), before + 2);
+    EXPECT_TRUE(InJob(Slot(MiraiService).ProcessId, Slot(MiraiService).Job.get()));
+}
+
+TEST_F(Sequences, AServiceThatCannotBeLetRunIsEndedAndItsStartFailsWithTheReason) {
+    Configure(L"svc_console.exe", L"svc_console.exe");
+    SetResumeThreadCallForTests(RefuseResume);
+    StartServices();
+    SetResumeThreadCallForTests(nullptr);
+    EXPECT_EQ(log_.Entries(), Concat({{1, StartBegins}, Outcome(L"Mirai", false), IdLine(L"Mirai", 0),
+                                      ReasonLine(ERROR_ACCESS_DENIED)},
+                                     StopLines));
+    EXPECT_TRUE(folder_.ProcessesOfFolder().empty()) << "the suspended process was ended";
+    EXPECT_TRUE(folder_.Events(L"Mirai").empty()) << "it never ran";
+    EXPECT_TRUE(folder_.Events(L"Velmo").empty());
+    EXPECT_EQ(Slot(MiraiService).CreationTime.load(), 0u);
 }
 
 TEST_F(Sequences, AStartWhileAServiceRunsDoesNothing) {

@@ -192,7 +192,8 @@ TEST_F(Watchdog, AFailedRestartCountsUp) {
     Slot(VelmoService).RestartCount = RestartLimit;         // exactly the limit still restarts
     WatchdogTick();
     auto entries = log_.Entries();
-    std::vector<LogEntry> expected = {RestartNotice(L"Velmo"), Outcome(L"Velmo", false), IdLine(L"Velmo", 0)};
+    std::vector<LogEntry> expected = {RestartNotice(L"Velmo"), Outcome(L"Velmo", false), IdLine(L"Velmo", 0),
+                                      ReasonLine(ERROR_FILE_NOT_FOUND)};
     EXPECT_EQ(entries, expected);
     EXPECT_EQ(Slot(VelmoService).RestartCount.load(), RestartLimit + 1);
     Slot(MiraiService).ProcessId = 0;
@@ -236,6 +237,7 @@ TEST_P(RestartCounting, CountsAndLimitAsStated) {
     }
     EXPECT_EQ((int)Count(RestartNotice(L"Mirai")), c.Attempts);
     EXPECT_EQ((int)Count(IdLine(L"Mirai", 0)), c.RestartLives ? 0 : c.Attempts);
+    EXPECT_EQ((int)Count(ReasonLine(ERROR_FILE_NOT_FOUND)), c.RestartLives ? 0 : c.Attempts);
     EXPECT_EQ((int)CountEvents(folder_.Events(L"Mirai"), L"start"), c.RestartLives ? c.Attempts : 0);
     EXPECT_EQ(Count(RestartNotice(L"Velmo")), 0u);
     EXPECT_EQ(Slot(VelmoService).RestartCount.load(), 3) << "the other's count is untouched";
@@ -325,14 +327,15 @@ TEST_F(Watchdog, TicksNeverOverlapEvenWhenTheTimerOutrunsARestart) {
 
     // Each restart's lines follow its notice before the next notice comes.
     const auto entries = log_.Entries();
-    ASSERT_GE(entries.size(), 3u);
-    ASSERT_EQ(entries.size() % 3, 0u);
-    for (size_t i = 0; i < entries.size(); i += 3) {
+    ASSERT_GE(entries.size(), 4u);
+    ASSERT_EQ(entries.size() % 4, 0u);
+    for (size_t i = 0; i < entries.size(); i += 4) {
         EXPECT_EQ(entries[i], RestartNotice(L"Mirai")) << i;
         EXPECT_EQ(entries[i + 1], Outcome(L"Mirai", false)) << i;
         EXPECT_EQ(entries[i + 2], IdLine(L"Mirai", 0)) << i;
+        EXPECT_EQ(entries[i + 3], ReasonLine(ERROR_FILE_NOT_FOUND)) << i;
     }
-    EXPECT_LE(entries.size() / 3, ran / RestartMs + 1) << "one restart per 600 ms at most, not one per 50 ms, in " << ran
+    EXPECT_LE(entries.size() / 4, ran / RestartMs + 1) << "one restart per 600 ms at most, not one per 50 ms, in " << ran
                                                       << " ms";
 }
 
@@ -575,7 +578,8 @@ TEST_F(Watchdog, ARunFileThatNeverComesBackGetsElevenAttemptsAPeriodApartAndTheL
         30 * Period, 5));
     std::vector<LogEntry> expected;
     for (int attempt = 0; attempt <= RestartLimit; ++attempt)
-        expected = Concat(expected, {RestartNotice(L"Mirai"), Outcome(L"Mirai", false), IdLine(L"Mirai", 0)});
+        expected = Concat(expected, {RestartNotice(L"Mirai"), Outcome(L"Mirai", false), IdLine(L"Mirai", 0),
+                                     ReasonLine(ERROR_FILE_NOT_FOUND)});
     expected = Concat(Concat(expected, {LimitNotice(L"Mirai")}), StopLines);
     const auto entries = log_.Entries();
     EXPECT_EQ(std::vector<LogEntry>(entries.begin() + (long)seen, entries.end()), expected);

@@ -374,6 +374,16 @@ inline LogEntry Outcome(const std::wstring& name, bool ok) {
 inline LogEntry IdLine(const std::wstring& name, uint32_t pid) {
     return {3, L"～　" + name + L" 服务进程ID：" + std::to_wstring(pid) + L"　～"};
 }
+// The line after a launch the system refused: its message for code, read here on its own.
+inline LogEntry ReasonLine(DWORD code) {
+    wchar_t text[1024] = L"";
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, 1024,
+                             nullptr);
+    std::wstring message(text, n);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r')) message.pop_back();
+    return {3, L"　系统提示：" + message + L"（" + std::to_wstring(code) + L"）"};
+}
+inline const LogEntry OutsideJobNotice{3, L"～　系统拒绝将服务放入作业对象：管理程序意外退出时，服务不会随之结束　～"};
 inline LogEntry RestartNotice(const std::wstring& name) { return {3, L"！　" + name + L" 服务意外停止...重启服务"}; }
 inline LogEntry LimitNotice(const std::wstring& name) { return {4, L"！　" + name + L" 服务重启已达到上限"}; }
 

@@ -1,0 +1,111 @@
+#include "config/DataFolders.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cwchar>
+#include <mutex>
+
+#include "base/UniqueHandle.h"
+#include "config/AppConfig.h"
+#include "config/ConfigTestHooks.h"
+#include "config/PathChecks.h"
+
+namespace {
+
+struct Chosen {
+    bool made = false;
+    bool settingsAway = false;
+    bool logsAway = false;
+    std::wstring fallback;
+};
+
+std::mutex choiceLock;
+Chosen chosen;
+std::function<bool(const std::wstring&)> writableForTests;
+
+std::wstring Fallback() {
+    std::wstring base;
+    DWORD needed = GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
+    if (needed > 1) {
+        base.resize(needed);
+        base.resize(GetEnvironmentVariableW(L"LOCALAPPDATA", base.data(), needed));
+    }
+    if (base.empty()) {
+        wchar_t* known = nullptr;
+        if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &known)) && known) base = known;
+        CoTaskMemFree(known);
+    }
+    if (base.empty()) return {};
+    if (base.back() == L'\\') base.pop_back();
+    return base + L"\\VelmoBotRun";
+}
+
+Chosen Current() {
+    std::lock_guard<std::mutex> lock(choiceLock);
+    return chosen;
+}
+
+}  // namespace
+
+bool FolderTakesFiles(const std::wstring& folder) {
+    if (writableForTests) return writableForTests(folder);
+    // What Windows really allows, ACL, read-only media and all: a file made and removed at once.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        wchar_t name[64];
+        swprintf(name, 64, L"\\~VelmoBotRun-%lu-%d.tmp", GetCurrentProcessId(), attempt);
+        UniqueFile probe(CreateFileW((folder + name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
+                                     nullptr));
+        if (probe) return true;
+        if (GetLastError() != ERROR_FILE_EXISTS) return false;
+    }
+    return false;
+}
+
+std::wstring FallbackFolder() { return Fallback(); }
+
+void ChooseDataFolders() {
+    const std::wstring run = RunDirectory();
+    const std::wstring runLogs = run + L"\\logs";
+    Chosen c;
+    c.made = true;
+    c.settingsAway = !FolderTakesFiles(run);
+    CreateDirectoryW(runLogs.c_str(), nullptr);
+    c.logsAway = !IsDirectory(runLogs) || !FolderTakesFiles(runLogs);
+    if (c.settingsAway || c.logsAway) {
+        c.fallback = Fallback();
+        CreateDirectoryW(c.fallback.c_str(), nullptr);
+        // Nowhere better: everything stays beside the executable, where it fails as before.
+        if (c.fallback.empty() || !IsDirectory(c.fallback)) c = Chosen{true};
+    }
+    std::lock_guard<std::mutex> lock(choiceLock);
+    chosen = c;
+}
+
+std::wstring SettingsFolder() {
+    const Chosen c = Current();
+    return c.settingsAway ? c.fallback : RunDirectory();
+}
+
+std::wstring LogFolder() {
+    const Chosen c = Current();
+    return (c.logsAway ? c.fallback : RunDirectory()) + L"\\logs";
+}
+
+std::optional<std::wstring> DataFoldersNotice() {
+    const Chosen c = Current();
+    if (c.settingsAway && c.logsAway) return L"～　无法写入程序所在的文件夹，设置和日志保存在 " + c.fallback + L"　～";
+    if (c.settingsAway) return L"～　无法写入程序所在的文件夹，设置保存在 " + c.fallback + L"　～";
+    if (c.logsAway) return L"～　无法写入程序所在文件夹的 logs，日志保存在 " + c.fallback + L"\\logs　～";
+    return std::nullopt;
+}
+
+void SetFolderWritableForTests(std::function<bool(const std::wstring& folder)> check) {
+    writableForTests = std::move(check);
+}
+
+void ResetDataFolders() {
+    std::lock_guard<std::mutex> lock(choiceLock);
+    chosen = Chosen{};
+}
