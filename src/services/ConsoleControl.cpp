@@ -2,10 +2,12 @@
 
 #include "base/ScopeExit.h"
 #include "base/UniqueHandle.h"
+#include "services/ConsoleControlTestHooks.h"
 #include "services/ServiceTimings.h"
 #include "services/Services.h"
 #include "timing/PumpingWait.h"
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -18,18 +20,30 @@ namespace {
 // by every service started afterwards, which would then never see the Ctrl+C of a stop.
 BOOL WINAPI SwallowCtrlEvents(DWORD type) { return type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT; }
 
+std::atomic<ConsoleAttachHook> attachHook{nullptr};
+
+void AfterConsoleChange() {
+    if (const ConsoleAttachHook hook = attachHook.load()) hook();
+}
+
+void Detach() {
+    FreeConsole();
+    AfterConsoleChange();
+}
+
 // The manager attached to a process's console, under the attach lock; detached, then unlocked,
 // when it goes.
 struct AttachedConsole {
     std::unique_lock<std::mutex> lock;
-    ScopeExit<decltype(&FreeConsole)> detach;
+    ScopeExit<void (*)()> detach;
 };
 
 // Empty when the manager could not attach to processId's console.
 std::optional<AttachedConsole> AttachToConsole(uint32_t processId) {
     std::unique_lock<std::mutex> lock(ConsoleAttachLock());
     if (processId == 0 || !AttachConsole(processId)) return std::nullopt;
-    return AttachedConsole{std::move(lock), ScopeExit(&FreeConsole)};
+    AfterConsoleChange();
+    return AttachedConsole{std::move(lock), ScopeExit<void (*)()>(&Detach)};
 }
 
 // The input of the console the manager is attached to.
@@ -39,6 +53,13 @@ UniqueFile OpenConsoleInput() {
 }
 
 }  // namespace
+
+void SetConsoleAttachHook(ConsoleAttachHook hook) { attachHook = hook; }
+
+void EmptyCtrlHandlerTable() {
+    while (SetConsoleCtrlHandler(SwallowCtrlEvents, FALSE)) {
+    }
+}
 
 std::mutex& ConsoleAttachLock() {
     static std::mutex lock;

@@ -1,0 +1,11 @@
+#pragma once
+// Seams of the console control for tests; included by tests only.
+
+// Called right after every AttachConsole and every FreeConsole of the manager; null for none.
+using ConsoleAttachHook = void (*)();
+void SetConsoleAttachHook(ConsoleAttachHook hook);
+
+// Takes every console control handler of the manager out of this process's table, so that only
+// the default handler, which ends the process, is left: what Windows does at every
+// AttachConsole, AllocConsole and FreeConsole. Wine keeps the table.
+void EmptyCtrlHandlerTable();
