@@ -21,6 +21,7 @@ namespace {
 BOOL WINAPI SwallowCtrlEvents(DWORD type) { return type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT; }
 
 std::atomic<ConsoleAttachHook> attachHook{nullptr};
+std::atomic<CtrlCRaisedHook> raisedHook{nullptr};
 
 void AfterConsoleChange() {
     if (const ConsoleAttachHook hook = attachHook.load()) hook();
@@ -56,6 +57,8 @@ UniqueFile OpenConsoleInput() {
 
 void SetConsoleAttachHook(ConsoleAttachHook hook) { attachHook = hook; }
 
+void SetCtrlCRaisedHook(CtrlCRaisedHook hook) { raisedHook = hook; }
+
 void EmptyCtrlHandlerTable() {
     while (SetConsoleCtrlHandler(SwallowCtrlEvents, FALSE)) {
     }
@@ -79,7 +82,9 @@ HWND ConsoleWindowOfProcess(uint32_t processId) {
 bool SendCtrlCToConsole(uint32_t processId) {
     InstallCtrlEventShield();
     const auto console = AttachToConsole(processId);
-    return console && GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    if (!console || !GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) return false;
+    if (const CtrlCRaisedHook hook = raisedHook.load()) hook();
+    return true;
 }
 
 bool WriteKeysToConsole(uint32_t processId, std::initializer_list<ConsoleKey> keys) {

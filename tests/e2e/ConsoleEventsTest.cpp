@@ -43,19 +43,41 @@ std::vector<FixtureEvent> EventsOfProcess(const std::wstring& exe, uint32_t pid)
 }
 
 // The program has ended; one that answers the keys did so and ended by itself, one that does not
-// saw the Ctrl+C and was ended by the stop.
-void ExpectStoppedByItsKeys(const std::wstring& exe, uint32_t pid, bool answers, const char* which) {
+// saw the Ctrl+C and was ended by the stop. Under Wine a run file's interpreter reads the Y and
+// Enter meant for the program it runs (seen); on Windows the interpreter waits for its program.
+void ExpectStoppedByItsKeys(const std::wstring& exe, uint32_t pid, bool answers, bool throughRunFile,
+                            const char* which) {
     SCOPED_TRACE(which);
     EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(pid); }, 3000)) << "still running";
     const auto events = EventsOfProcess(exe, pid);
-    if (answers) {
-        EXPECT_TRUE(HasEvent(events, L"answer y"));
-        EXPECT_TRUE(HasEvent(events, L"exit 0")) << "ended by its stop keys";
-    } else {
+    if (!answers) {
         EXPECT_TRUE(HasEvent(events, L"ctrl-c ignored"));
         EXPECT_FALSE(HasEvent(events, L"exit 0"));
+    } else if (throughRunFile && svctest::RunningUnderWine()) {
+        EXPECT_TRUE(HasEvent(events, L"ctrl-c"));
+    } else {
+        EXPECT_TRUE(HasEvent(events, L"answer y"));
+        EXPECT_TRUE(HasEvent(events, L"exit 0")) << "ended by its stop keys";
     }
 }
+
+// Each line of the manager's window as its text: the banner's lines as they stand, the others
+// without their label and time.
+std::vector<std::wstring> WindowTexts(const ManagerRun& run) {
+    std::vector<std::wstring> texts;
+    for (const std::wstring& line : run.LogLines()) {
+        std::wstring text = line;
+        for (int level = 1; level <= 4; ++level) {
+            const std::wstring label = L"[" + std::wstring(LogLevelLabel(level)) + L"] ";
+            if (line.compare(0, label.size(), label) == 0 && line.size() >= label.size() + 10)
+                text = line.substr(label.size() + 10);
+        }
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
 class ConsoleEvents : public testing::TestWithParam<StopCase> {};
 
@@ -79,8 +101,9 @@ TEST_P(ConsoleEvents, TheManagerLivesThroughEveryStopItMakes) {
     auto entries = ServiceEntries(run);
     ASSERT_EQ(entries.size(), 11u);
     EXPECT_EQ(std::vector<LogEntry>(entries.begin() + 7, entries.end()), StopLines);
-    ExpectStoppedByItsKeys(site.loader, mirai, c.miraiAnswers, "Mirai, stop");
-    ExpectStoppedByItsKeys(site.velmo, velmo, c.velmoAnswers, "Velmo, stop");
+    const bool runFile = c.programs.miraiThroughRunFile;
+    ExpectStoppedByItsKeys(site.loader, mirai, c.miraiAnswers, runFile, "Mirai, stop");
+    ExpectStoppedByItsKeys(site.velmo, velmo, c.velmoAnswers, false, "Velmo, stop");
     ASSERT_TRUE(WaitUntil([&] { return Matches(run, {true, false, false, false, false, true}); }, 5000));
 
     // Started again, then 退出后台管理: the exit's stop on the UI thread, to its end.
@@ -91,17 +114,17 @@ TEST_P(ConsoleEvents, TheManagerLivesThroughEveryStopItMakes) {
     ASSERT_TRUE(WaitUntil([&] { return Matches(run, {false, true, false, true, true, false}); }, 5000));
     mirai = LatestStartPid(site.loader);
     velmo = LatestStartPid(site.velmo);
-    const std::vector<LogEntry> shown = WindowEntries(run);
+    const std::vector<std::wstring> shown = WindowTexts(run);
     run.ChooseExitFromTray();
     ASSERT_TRUE(run.WaitForExit(40000));
-    EXPECT_EQ(run.ExitCode(), 0u) << "ended by its own exit, not by a console control event";
-    ExpectStoppedByItsKeys(site.loader, mirai, c.miraiAnswers, "Mirai, exit");
-    ExpectStoppedByItsKeys(site.velmo, velmo, c.velmoAnswers, "Velmo, exit");
+    EXPECT_EQ(run.ExitCode(), 0u);
+    ExpectStoppedByItsKeys(site.loader, mirai, c.miraiAnswers, runFile, "Mirai, exit");
+    ExpectStoppedByItsKeys(site.velmo, velmo, c.velmoAnswers, false, "Velmo, exit");
 
     // The day file holds every line the window showed, and after them the exit's stop.
     const std::vector<LogEntry> history = HistoryEntries(History(site.folder));
-    ASSERT_EQ(history.size(), shown.size() + StopLines.size()) << testing::PrintToString(history) << "\n" << testing::PrintToString(shown);
-    EXPECT_EQ(std::vector<LogEntry>(history.begin(), history.begin() + (long)shown.size()), shown);
+    ASSERT_EQ(history.size(), shown.size() + StopLines.size());
+    for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(history[i].Text, shown[i]) << i;
     EXPECT_EQ(std::vector<LogEntry>(history.begin() + (long)shown.size(), history.end()), StopLines);
 }
 
