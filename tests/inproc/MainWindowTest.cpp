@@ -436,6 +436,15 @@ TEST_F(MainWindowTest, TrayEventsShowTheWindowOrOpenTheMenuOnce) {
     }
 }
 
+TEST_F(MainWindowTest, AtTheSessionsEndTheManagerComesBeforeItsServices) {
+    // Processes start at level 0x280, its services too; the system ends the higher levels first.
+    DWORD level = 0, flags = 0;
+    ASSERT_TRUE(GetProcessShutdownParameters(&level, &flags));
+    EXPECT_GT(level, 0x280u);
+    EXPECT_LE(level, 0x3FFu) << "within the range applications may take";
+    EXPECT_EQ(flags, 0u);
+}
+
 TEST_F(MainWindowTest, ExitFromTheTrayMenuEndsTheWindowAndRemovesTheIcon) {
     ShownMenu m = CaptureMenu([&] { Tray(hwnd, WM_CONTEXTMENU); }, true, [&] { return !IsWindow(hwnd); });
     ASSERT_FALSE(m.items.empty());
