@@ -399,7 +399,11 @@ TEST_F(MainWindowTest, CloseHidesWithABalloonAndDoubleClickShowsAgain) {
     EXPECT_EQ(balloons.Last().title, L"Velmo-Bot 后台服务管理");
     EXPECT_EQ(balloons.Last().iconKind, 1);
     EXPECT_EQ(balloons.Last().timeoutMs, 2000u);
-    EXPECT_TRUE(WaitUntil(ShellShowsABalloon, 3000));
+    // Wine's notification area draws a balloon as a tooltip window; Windows 10 and 11 show it
+    // as a notification of their own, which leaves nothing to look for here.
+    if (svctest::RunningUnderWine()) {
+        EXPECT_TRUE(WaitUntil(ShellShowsABalloon, 3000));
+    }
     Tray(hwnd, WM_LBUTTONDBLCLK);
     EXPECT_TRUE(IsWindowVisible(hwnd));
     // A double-click on a visible window changes nothing.

@@ -138,7 +138,9 @@ TEST_F(Probes, ToggleShowsAndActivatesThenHides) {
 
     ToggleConsoleWindow(MiraiService);
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(console) != FALSE; }, 5000));
-    EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == console; }, 5000));
+    if (ForegroundOnRequest()) {
+        EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == console; }, 5000));
+    }
 
     ToggleConsoleWindow(MiraiService);
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(console) == FALSE; }, 5000));
