@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/ExitPathTestHooks.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 
@@ -33,16 +34,15 @@ void Record(const std::wstring& line) {
     wchar_t exe[MAX_PATH * 4];
     std::wstring path(exe, GetModuleFileNameW(nullptr, exe, MAX_PATH * 4));
     path = path.substr(0, path.find_last_of(L'\\')) + L"\\shutdown-block.events";
-    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
+    UniqueFile file(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return;
     const std::wstring text = line + L"\r\n";
     const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), (int)text.size(), nullptr, 0, nullptr, nullptr);
     std::string bytes((size_t)size, '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), (int)text.size(), bytes.data(), size, nullptr, nullptr);
     DWORD written = 0;
-    WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, nullptr);
-    CloseHandle(file);
+    WriteFile(file.get(), bytes.data(), (DWORD)bytes.size(), &written, nullptr);
 }
 
 BOOL WINAPI RecordedCreate(HWND window, LPCWSTR reason) {

@@ -7,6 +7,7 @@
 //    only now and then: under Wine this build delivers it to itself, on such a thread.
 #include <windows.h>
 
+#include "base/UniqueHandle.h"
 #include "services/ConsoleControlTestHooks.h"
 
 namespace {
@@ -28,8 +29,7 @@ LPTHREAD_START_ROUTINE SystemCtrlRoutine() {
 void DeliverCtrlCToSelf() {
     static const LPTHREAD_START_ROUTINE routine = SystemCtrlRoutine();
     if (!routine) return;
-    if (HANDLE thread = CreateThread(nullptr, 0, routine, reinterpret_cast<void*>(CTRL_C_EVENT), 0, nullptr))
-        CloseHandle(thread);
+    UniqueHandle thread(CreateThread(nullptr, 0, routine, reinterpret_cast<void*>(CTRL_C_EVENT), 0, nullptr));
 }
 
 const bool installed = [] {
