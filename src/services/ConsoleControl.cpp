@@ -80,8 +80,11 @@ struct AttachedConsole {
 // Empty when the manager could not attach to processId's console.
 std::optional<AttachedConsole> AttachToConsole(uint32_t processId) {
     std::unique_lock<std::mutex> lock(ConsoleAttachLock());
-    if (processId == 0 || !AttachConsole(processId)) return std::nullopt;
+    if (processId == 0) return std::nullopt;
+    const bool attached = AttachConsole(processId) != FALSE;
+    // A refused attach may have reset the handlers as well.
     AfterConsoleChange();
+    if (!attached) return std::nullopt;
     return AttachedConsole{std::move(lock), ScopeExit<void (*)()>(&Detach)};
 }
 
