@@ -2,7 +2,7 @@
 // go to the system and are recorded in "shutdown-block.events" beside the executable, one line a
 // call: "<call> <result> <held>", held being the reason the system holds afterwards as
 // ShutdownBlockReasonQuery tells it ("-" for none), or "?" where that call is missing (Wine 8 has
-// none; its other two calls are stubs that do nothing). The query only answers on the window's
+// none, and its other two answer FALSE). The query only answers on the window's
 // own thread, so it is asked here rather than from the test.
 #include <windows.h>
 
