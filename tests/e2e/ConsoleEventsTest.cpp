@@ -94,7 +94,8 @@ TEST_P(ConsoleEvents, TheManagerLivesThroughEveryStopItMakes) {
     };
 
     // 停止: the stop sequence on its worker thread.
-    uint32_t mirai = LatestStartPid(site.loader), velmo = LatestStartPid(site.velmo);
+    uint32_t mirai = StartedProgram(site.loader), velmo = StartedProgram(site.velmo);
+    ASSERT_TRUE(mirai && velmo);
     run.Click(IdButtonStop);
     WaitUntil([&] { return ServiceEntries(run).size() >= 11 || !run.Alive(); }, 40000);
     ASSERT_TRUE(aliveOrSay());
@@ -112,8 +113,9 @@ TEST_P(ConsoleEvents, TheManagerLivesThroughEveryStopItMakes) {
     ASSERT_TRUE(aliveOrSay());
     ASSERT_EQ(ServiceEntries(run).back(), (LogEntry{1, StartDone}));
     ASSERT_TRUE(WaitUntil([&] { return Matches(run, {false, true, false, true, true, false}); }, 5000));
-    mirai = LatestStartPid(site.loader);
-    velmo = LatestStartPid(site.velmo);
+    mirai = StartedProgram(site.loader, 2);
+    velmo = StartedProgram(site.velmo, 2);
+    ASSERT_TRUE(mirai && velmo);
     const std::vector<std::wstring> shown = WindowTexts(run);
     run.ChooseExitFromTray();
     ASSERT_TRUE(run.WaitForExit(40000));

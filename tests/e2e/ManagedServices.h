@@ -90,6 +90,14 @@ inline uint32_t LatestStartPid(const std::wstring& exe) {
     return last;
 }
 
+// The process that launch number `starts` of the fixture at exe started, once it has written its
+// start, which on a loaded machine may come after the manager's start has ended; 0 when it did not
+// within 10 s.
+inline uint32_t StartedProgram(const std::wstring& exe, size_t starts = 1) {
+    if (!WaitUntil([&] { return svctest::CountEvents(EventsOf(exe), L"start") >= starts; }, 10000)) return 0;
+    return LatestStartPid(exe);
+}
+
 inline bool ConsoleHidden(uint32_t pid) {
     HWND console = ConsoleWindowOfProcess(pid);
     return console && !IsWindowVisible(console);

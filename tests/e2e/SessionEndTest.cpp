@@ -60,7 +60,8 @@ TEST(SessionEnd, AnEndingSessionGetsTheExitsStopBeforeTheAnswer) {
     std::unique_ptr<ManagerRun> started;
     ASSERT_TRUE(site.StartAll(started, ProductAsOnWindows));
     const ManagerRun& run = *started;
-    const uint32_t mirai = LatestStartPid(site.mirai), velmo = LatestStartPid(site.velmo);
+    const uint32_t mirai = StartedProgram(site.mirai), velmo = StartedProgram(site.velmo);
+    ASSERT_TRUE(mirai && velmo);
     UniqueHandle watchMirai = svctest::OpenForWatching(mirai), watchVelmo = svctest::OpenForWatching(velmo);
     ASSERT_TRUE(watchMirai && watchVelmo);
 
@@ -99,7 +100,8 @@ TEST(SessionEnd, ACancelledEndOnlyTakesTheReasonBack) {
     std::unique_ptr<ManagerRun> started;
     ASSERT_TRUE(site.StartAll(started, ProductAsOnWindows));
     const ManagerRun& run = *started;
-    const uint32_t mirai = LatestStartPid(site.mirai), velmo = LatestStartPid(site.velmo);
+    const uint32_t mirai = StartedProgram(site.mirai), velmo = StartedProgram(site.velmo);
+    ASSERT_TRUE(mirai && velmo);
     const size_t lines = ServiceEntries(run).size();
 
     EXPECT_EQ(SendAsTheSystem(run, WM_QUERYENDSESSION, 0, 10000), TRUE);
