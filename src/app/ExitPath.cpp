@@ -5,6 +5,7 @@
 #include "app/ExitPathTestHooks.h"
 #include "app/MainWindow.h"
 #include "log/Log.h"
+#include "log/LogHistory.h"
 #include "services/ServiceState.h"
 #include "services/ServiceWork.h"
 #include "services/Services.h"
@@ -17,9 +18,19 @@ int exitWorkWaitMs = kExitWorkWaitMs;
 
 void SetExitWorkWaitForTests(int timeoutMs) { exitWorkWaitMs = timeoutMs > 0 ? timeoutMs : kExitWorkWaitMs; }
 
-// The one way out. It must leave no service process behind and never hang, whatever runs
-// when it is chosen: the start-up worker still loading, a start sequence in its wait, a stop
-// sequence, a watchdog tick restarting a service.
+namespace {
+
+const wchar_t* const ShutdownBlockReason = L"正在停止后台服务…";
+
+ShutdownBlockCalls blockCalls{&ShutdownBlockReasonCreate, &ShutdownBlockReasonDestroy};
+
+// Programs start at level 0x280, and the system ends the higher levels first. 0x300 opens the
+// range applications may take to go first.
+constexpr DWORD EarlyShutdownLevel = 0x300;
+
+// Everything of the exit but the end of the window. It must leave no service process behind and
+// never hang, whatever runs when it is chosen: the start-up worker still loading, a start
+// sequence in its wait, a stop sequence, a watchdog tick restarting a service.
 //  - BeginExit sets Exiting and signals the exit event: from then on no start or stop worker or
 //    tick begins, a start sequence's waits end early and it launches nothing more.
 //  - The work already under way is waited for, bounded, before the services are stopped, so no
@@ -29,9 +40,7 @@ void SetExitWorkWaitForTests(int timeoutMs) { exitWorkWaitMs = timeoutMs > 0 ? t
 //    Exiting is not, looked at before each restart; a stop sequence also waits for a tick
 //    still restarting a service before it stops anything.
 //  - The sequence locks live as long as the process, so a late thread never meets a freed one.
-void ExitProgram() {
-    HWND hwnd = MainWindowHandle();
-    if (!hwnd || Exiting) return;
+void StopForExit(HWND hwnd) {
     BeginExit();
     ShowWindow(hwnd, SW_HIDE);
     RemoveTrayIcon();
@@ -45,5 +54,39 @@ void ExitProgram() {
     if (!WaitForServiceWork(exitWorkWaitMs)) AppendLog(L"！　后台任务未在限时内结束，继续停止服务", LogWarning);
     StopServices();
     CloseSequences();
+}
+
+}  // namespace
+
+void ExitProgram() {
+    HWND hwnd = MainWindowHandle();
+    if (!hwnd || Exiting) return;
+    StopForExit(hwnd);
     DestroyWindow(hwnd);
+}
+
+void AskForEarlyTurnAtSessionEnd() { SetProcessShutdownParameters(EarlyShutdownLevel, 0); }
+
+void SetShutdownBlockCalls(const ShutdownBlockCalls& calls) { blockCalls = calls; }
+
+bool AgreeToSessionEnd() {
+    if (HWND hwnd = MainWindowHandle()) blockCalls.Create(hwnd, ShutdownBlockReason);
+    return true;
+}
+
+void EndSession(bool ending) {
+    HWND hwnd = MainWindowHandle();
+    if (!hwnd) return;
+    if (ending) {
+        if (!Exiting) {
+            StopForExit(hwnd);
+        } else {
+            // The exit is under way further down this thread, waiting in its stop: it would only
+            // go on after this returns, when the system may already have ended the process.
+            StopServices();
+        }
+        StopLogHistory();
+    }
+    blockCalls.Destroy(hwnd);
+    if (ending) PostMessageW(hwnd, WM_CLOSE, 0, 0);
 }

@@ -149,6 +149,7 @@ void OnCreated() {
     // The notification area shows small icons at the taskbar's scale, with one monitor the window's.
     trayIcon = LoadIconForDpi(IDI_APP, SM_CXSMICON, f.Dpi());
     tray.Add(hwnd, kTrayId, trayIcon.get(), kTitle, WM_TRAY);
+    AskForEarlyTurnAtSessionEnd();
     OpenSequences();
     StartStartupWorker();
 }
@@ -180,6 +181,15 @@ bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
         tray.SetIcon(icon.get());
         trayIcon = std::move(icon);
         return false;  // the form lays itself out for the new DPI
+    }
+    if (msg == WM_QUERYENDSESSION) {
+        *result = AgreeToSessionEnd() ? TRUE : FALSE;
+        return true;
+    }
+    if (msg == WM_ENDSESSION) {
+        EndSession(wp != FALSE);
+        *result = 0;
+        return true;
     }
     if (msg == TrayIcon::TaskbarCreatedMessage()) {
         if (!Exiting) tray.Readd();

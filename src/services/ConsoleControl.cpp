@@ -2,34 +2,90 @@
 
 #include "base/ScopeExit.h"
 #include "base/UniqueHandle.h"
+#include "services/ConsoleControlTestHooks.h"
 #include "services/ServiceTimings.h"
 #include "services/Services.h"
 #include "timing/PumpingWait.h"
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
 namespace {
 
 // A GUI program has no use for Ctrl+C. Raising it in a service's console reaches every process
-// attached to that console, the manager included, and its delivery may come after the manager
-// has detached again: without a handler of its own the default one would end the manager.
-// A handler, not SetConsoleCtrlHandler(NULL, TRUE): the ignore flag that one sets is inherited
-// by every service started afterwards, which would then never see the Ctrl+C of a stop.
-BOOL WINAPI SwallowCtrlEvents(DWORD type) { return type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT; }
+// attached to that console, the manager included: without a handler of its own the default one
+// would end the manager. A handler, not SetConsoleCtrlHandler(NULL, TRUE): the ignore flag that
+// one sets is inherited by every service started afterwards, which would then never see the
+// Ctrl+C of a stop.
+//
+// Windows resets a process's handlers to the default one alone at every AttachConsole and
+// FreeConsole, so the handler is registered again after each. Two handlers, registered in turn,
+// the new one in before the old one out: where the table is kept (Wine) it then never goes empty
+// and never grows. They differ in what they note, so no linker folds them into one.
+std::atomic<int> lastCtrlHandler{-1};
+
+HANDLE CtrlEventSeen() {
+    static const UniqueHandle seen(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    return seen.get();
+}
+
+BOOL TakeCtrlEvent(DWORD type, int handler) {
+    if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) return FALSE;
+    lastCtrlHandler = handler;
+    SetEvent(CtrlEventSeen());
+    return TRUE;
+}
+
+BOOL WINAPI TakeCtrlEvent0(DWORD type) { return TakeCtrlEvent(type, 0); }
+BOOL WINAPI TakeCtrlEvent1(DWORD type) { return TakeCtrlEvent(type, 1); }
+constexpr PHANDLER_ROUTINE CtrlHandlers[2] = {TakeCtrlEvent0, TakeCtrlEvent1};
+int registeredCtrlHandler = 0;  // under the attach lock
+
+// Under the attach lock.
+void RegisterCtrlHandler() {
+    const int next = 1 - registeredCtrlHandler;
+    SetConsoleCtrlHandler(CtrlHandlers[next], TRUE);
+    SetConsoleCtrlHandler(CtrlHandlers[registeredCtrlHandler], FALSE);
+    registeredCtrlHandler = next;
+}
+
+// How long the manager stays attached after raising Ctrl+C for its own handler to see the event.
+// The system runs the handlers on a thread it starts in each attached process; detaching before
+// that thread has run would reset the handlers under it. A few milliseconds on Windows, tens under
+// Wine; the bound only matters when the event never comes. The stop's grace time (6000 ms) starts
+// after the keys, so the service's own time is untouched: a stop takes at most this much longer.
+constexpr DWORD CtrlEventDeliveryMs = 500;
+
+std::atomic<ConsoleAttachHook> attachHook{nullptr};
+std::atomic<CtrlCRaisedHook> raisedHook{nullptr};
+
+void AfterConsoleChange() {
+    if (const ConsoleAttachHook hook = attachHook.load()) hook();
+    RegisterCtrlHandler();
+}
+
+void Detach() {
+    FreeConsole();
+    AfterConsoleChange();
+}
 
 // The manager attached to a process's console, under the attach lock; detached, then unlocked,
-// when it goes.
+// when it goes. Its console control handler is in force all along.
 struct AttachedConsole {
     std::unique_lock<std::mutex> lock;
-    ScopeExit<decltype(&FreeConsole)> detach;
+    ScopeExit<void (*)()> detach;
 };
 
 // Empty when the manager could not attach to processId's console.
 std::optional<AttachedConsole> AttachToConsole(uint32_t processId) {
     std::unique_lock<std::mutex> lock(ConsoleAttachLock());
-    if (processId == 0 || !AttachConsole(processId)) return std::nullopt;
-    return AttachedConsole{std::move(lock), ScopeExit(&FreeConsole)};
+    if (processId == 0) return std::nullopt;
+    const bool attached = AttachConsole(processId) != FALSE;
+    // A refused attach may have reset the handlers as well.
+    AfterConsoleChange();
+    if (!attached) return std::nullopt;
+    return AttachedConsole{std::move(lock), ScopeExit<void (*)()>(&Detach)};
 }
 
 // The input of the console the manager is attached to.
@@ -40,14 +96,25 @@ UniqueFile OpenConsoleInput() {
 
 }  // namespace
 
+void SetConsoleAttachHook(ConsoleAttachHook hook) { attachHook = hook; }
+
+void SetCtrlCRaisedHook(CtrlCRaisedHook hook) { raisedHook = hook; }
+
+void EmptyCtrlHandlerTable() {
+    for (PHANDLER_ROUTINE handler : CtrlHandlers) {
+        while (SetConsoleCtrlHandler(handler, FALSE)) {
+        }
+    }
+}
+
 std::mutex& ConsoleAttachLock() {
     static std::mutex lock;
     return lock;
 }
 
 void InstallCtrlEventShield() {
-    static std::once_flag once;
-    std::call_once(once, [] { SetConsoleCtrlHandler(SwallowCtrlEvents, TRUE); });
+    std::lock_guard<std::mutex> lock(ConsoleAttachLock());
+    RegisterCtrlHandler();
 }
 
 HWND ConsoleWindowOfProcess(uint32_t processId) {
@@ -56,9 +123,14 @@ HWND ConsoleWindowOfProcess(uint32_t processId) {
 }
 
 bool SendCtrlCToConsole(uint32_t processId) {
-    InstallCtrlEventShield();
     const auto console = AttachToConsole(processId);
-    return console && GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    if (!console) return false;
+    ResetEvent(CtrlEventSeen());
+    if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) return false;
+    if (const CtrlCRaisedHook hook = raisedHook.load()) hook();
+    // Not a pumping wait: nothing that runs on this thread meanwhile may take the attach lock.
+    WaitForSingleObject(CtrlEventSeen(), CtrlEventDeliveryMs);
+    return true;
 }
 
 bool WriteKeysToConsole(uint32_t processId, std::initializer_list<ConsoleKey> keys) {

@@ -15,7 +15,8 @@ std::mutex& ConsoleAttachLock();
 // The window of the console processId is attached to; 0 when it has none or cannot be reached.
 HWND ConsoleWindowOfProcess(uint32_t processId);
 
-// Raises Ctrl+C in processId's console, for every process attached to it.
+// Raises Ctrl+C in processId's console, for every process attached to it, the manager included:
+// it stays attached until its own handler has seen the event, within half a second.
 bool SendCtrlCToConsole(uint32_t processId);
 
 struct ConsoleKey {

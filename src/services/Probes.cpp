@@ -66,14 +66,17 @@ bool IsServiceAlive(const ServiceSlot& slot) { return OpenServiceProcess(slot).v
 
 HWND FindProcessWindow(uint32_t processId) {
     if (processId == 0) return nullptr;
+    // A console program's window is the one its console reports. The enumeration could meet a
+    // top-level window the program made for its own ends first, a hidden one too, and a console
+    // window belongs to its console host, which Windows may report as its owner or not.
+    if (const HWND console = ConsoleWindowOfProcess(processId)) return console;
+    // A program without a console: the first of its top-level windows, at the root of its owners.
     std::vector<WindowEntry> snapshot;
     EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&snapshot));
     for (const WindowEntry& entry : snapshot) {
         if (entry.ProcessId == processId) return GetAncestor(entry.Window, GA_ROOTOWNER);
     }
-    // A console's window belongs to the console host process (Wine's conhost, some Windows
-    // hosts), so the enumeration finds no window for a console program: ask its console.
-    return ConsoleWindowOfProcess(processId);
+    return nullptr;
 }
 
 void HideConsoleWindow(int serviceIndex) {

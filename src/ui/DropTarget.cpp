@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <atomic>
+#include <utility>
 #include <vector>
 
 namespace {

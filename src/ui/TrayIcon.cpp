@@ -3,6 +3,7 @@
 #include "ui/TrayIconTestHooks.h"
 
 #include <cwchar>
+#include <utility>
 
 namespace {
 void CopyCut(wchar_t* dest, size_t capacity, const std::wstring& text) {

@@ -102,9 +102,10 @@ TestFolder::~TestFolder() {
         for (uint32_t pid : Processes()) KillProcess(pid);
 }
 
-ManagerRun::ManagerRun(const TestFolder& folder, const std::string& iniBytes, const std::function<void()>& beforeStart) {
+ManagerRun::ManagerRun(const TestFolder& folder, const std::string& iniBytes, const std::function<void()>& beforeStart,
+                       const wchar_t* product) {
     std::wstring exe = folder / L"VelmoBotRun.exe";
-    CopyBinary(L"VelmoBotRun.exe", exe);
+    CopyBinary(product, exe);
     if (!iniBytes.empty()) WriteTextFile(folder / L"VelmoBotRun.ini", iniBytes);
     if (beforeStart) beforeStart();
     STARTUPINFOW si{sizeof si};
@@ -112,7 +113,8 @@ ManagerRun::ManagerRun(const TestFolder& folder, const std::string& iniBytes, co
     // Started from somewhere else than its folder: it must find its INI all the same.
     if (!CreateProcessW(exe.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, BinDirectory().c_str(), &si, &pi))
         return;
-    UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    process_.reset(pi.hProcess);
+    UniqueHandle thread(pi.hThread);
     pid_ = pi.dwProcessId;
     WaitUntil([&] { return (window_ = FindTopLevel(pid_, kMainTitle)) != nullptr; }, 20000);
 }
@@ -188,7 +190,13 @@ void ManagerRun::ChooseExitFromTray() const {
     PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
 }
 
-bool ManagerRun::Alive() const { return pid_ && ProcessAlive(pid_); }
+bool ManagerRun::Alive() const { return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
+
+DWORD ManagerRun::ExitCode() const {
+    DWORD code = STILL_ACTIVE;
+    if (process_) GetExitCodeProcess(process_.get(), &code);
+    return code;
+}
 
 bool ManagerRun::WaitForExit(int timeoutMs) const {
     return WaitUntil([&] { return !Alive(); }, timeoutMs, 100);

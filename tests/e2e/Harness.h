@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/UniqueHandle.h"
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
 
@@ -44,12 +45,19 @@ struct LogLine {
     std::wstring text;  // the whole line, label and time included
 };
 
+// The product as built, and a test build of it that meets what Windows does where Wine does
+// otherwise (tests/seams): it loses its console control handlers at every attach and detach, and
+// records its shutdown block reasons in "shutdown-block.events" beside itself.
+inline const wchar_t* const RealProduct = L"VelmoBotRun.exe";
+inline const wchar_t* const ProductAsOnWindows = L"VelmoBotRunSeamed.exe";
+
 class ManagerRun {
 public:
-    // Copies VelmoBotRun.exe into folder (writing the INI first when ini is not empty), runs
-    // beforeStart when given, and starts it.
+    // Copies the product (the real one unless another build is named) into folder as
+    // VelmoBotRun.exe, writing the INI first when iniBytes is not empty, runs beforeStart when
+    // given, and starts it.
     ManagerRun(const TestFolder& folder, const std::string& iniBytes = {},
-               const std::function<void()>& beforeStart = nullptr);
+               const std::function<void()>& beforeStart = nullptr, const wchar_t* product = RealProduct);
     ~ManagerRun();
 
     bool Started() const { return window_ != nullptr; }
@@ -76,9 +84,12 @@ public:
     // Waits for the manager process to end.
     bool WaitForExit(int timeoutMs) const;
     bool Alive() const;
+    // The manager's exit code; STILL_ACTIVE while it runs.
+    DWORD ExitCode() const;
 
 private:
     uint32_t pid_ = 0;
+    UniqueHandle process_;
     HWND window_ = nullptr;
 };
 

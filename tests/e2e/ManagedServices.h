@@ -37,21 +37,29 @@ using svctest::WaitNotice;
 
 inline const std::wstring SettingsApplied = L"～★　软件设置已更新　★～";
 
-// The labelled lines of the manager's log ("[label] HH:MM:SS  text") after the settings line.
-inline std::vector<LogEntry> ServiceEntries(const ManagerRun& run) {
+// Every labelled line of the manager's log ("[label] HH:MM:SS  text"), banner included.
+inline std::vector<LogEntry> WindowEntries(const ManagerRun& run) {
     std::vector<LogEntry> out;
     for (const std::wstring& line : run.LogLines()) {
         for (int level = 1; level <= 4; ++level) {
             std::wstring label = L"[" + std::wstring(LogLevelLabel(level)) + L"] ";
             if (line.compare(0, label.size(), label) == 0 && line.size() >= label.size() + 10) {
-                std::wstring text = line.substr(label.size() + 10);
-                if (text == SettingsApplied)
-                    out.clear();
-                else
-                    out.push_back({level, text});
+                out.push_back({level, line.substr(label.size() + 10)});
                 break;
             }
         }
+    }
+    return out;
+}
+
+// The labelled lines of the manager's log after the settings line.
+inline std::vector<LogEntry> ServiceEntries(const ManagerRun& run) {
+    std::vector<LogEntry> out;
+    for (LogEntry& entry : WindowEntries(run)) {
+        if (entry.Text == SettingsApplied)
+            out.clear();
+        else
+            out.push_back(std::move(entry));
     }
     return out;
 }
@@ -81,6 +89,14 @@ inline uint32_t LatestStartPid(const std::wstring& exe) {
     for (const auto& e : EventsOf(exe))
         if (e.Text.rfind(L"start", 0) == 0) last = e.Pid;
     return last;
+}
+
+// The process that launch number `starts` of the fixture at exe started, once it has written its
+// start, which on a loaded machine may come after the manager's start has ended; 0 when it did not
+// within 10 s.
+inline uint32_t StartedProgram(const std::wstring& exe, size_t starts = 1) {
+    if (!WaitUntil([&] { return svctest::CountEvents(EventsOf(exe), L"start") >= starts; }, 10000)) return 0;
+    return LatestStartPid(exe);
 }
 
 inline bool ConsoleHidden(uint32_t pid) {
@@ -127,9 +143,10 @@ struct Installation {
           velmo(Place(folder, programs.velmo, L"velmo\\Velmo.exe")),
           cloud(programs.cloud) {}
 
-    // Starts the manager, which starts both services by itself, and waits for the start's end.
-    ::testing::AssertionResult StartAll(std::unique_ptr<ManagerRun>& run) const {
-        run = std::make_unique<ManagerRun>(folder, Ini(mirai, velmo, true, cloud));
+    // Starts the manager (the real product unless another build is named), which starts both
+    // services by itself, and waits for the start's end.
+    ::testing::AssertionResult StartAll(std::unique_ptr<ManagerRun>& run, const wchar_t* product = RealProduct) const {
+        run = std::make_unique<ManagerRun>(folder, Ini(mirai, velmo, true, cloud), nullptr, product);
         if (!run->Started()) return ::testing::AssertionFailure() << "no main window";
         if (!WaitUntil([&] { return ServiceEntries(*run).size() >= 7; }, 30000))
             return ::testing::AssertionFailure() << "the start did not end";
@@ -165,6 +182,30 @@ inline std::string History(const TestFolder& folder) {
     std::string history;
     for (const auto& name : names) history += ReadTextFile(folder / (L"logs\\" + name));
     return history;
+}
+
+// The lines of a history ("YYYY-MM-DD HH:MM:SS [label] text") as (level, text), in order.
+inline std::vector<LogEntry> HistoryEntries(const std::string& history) {
+    std::vector<LogEntry> out;
+    const std::wstring text = svctest::Wide(history);
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find(L"\r\n", pos);
+        if (end == std::wstring::npos) end = text.size();
+        std::wstring line = text.substr(pos, end - pos);
+        pos = end + 2;
+        // Each day file begins with a byte-order mark.
+        if (!line.empty() && line[0] == L'\xFEFF') line.erase(0, 1);
+        if (line.size() < 20) continue;
+        for (int level = 1; level <= 4; ++level) {
+            const std::wstring label = L"[" + std::wstring(LogLevelLabel(level)) + L"] ";
+            if (line.compare(20, label.size(), label) == 0) {
+                out.push_back({level, line.substr(20 + label.size())});
+                break;
+            }
+        }
+    }
+    return out;
 }
 
 // The lines of a history that end with text.

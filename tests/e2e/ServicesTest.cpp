@@ -66,7 +66,9 @@ TEST(Services, StartTogglesConsolesAndStop) {
     ASSERT_NE(miraiConsole, nullptr);
     run.Click(IdButtonMirai);
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(miraiConsole) != FALSE; }, 5000));
-    EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == miraiConsole; }, 5000));
+    if (svctest::ForegroundOnRequest()) {
+        EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == miraiConsole; }, 5000));
+    }
     EXPECT_TRUE(WaitUntil([&] { return run.Caption(IdButtonMirai) == L"隐藏 Mirai"; }, 5000));
     EXPECT_EQ(run.Caption(IdButtonVelmo), L"显示 Velmo");
     run.Click(IdButtonMirai);

@@ -5,6 +5,7 @@
 #include <ole2.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 

@@ -402,7 +402,11 @@ TEST_F(MainWindowTest, CloseHidesWithABalloonAndDoubleClickShowsAgain) {
     EXPECT_EQ(balloons.Last().title, L"Velmo-Bot 后台服务管理");
     EXPECT_EQ(balloons.Last().iconKind, 1);
     EXPECT_EQ(balloons.Last().timeoutMs, 2000u);
-    EXPECT_TRUE(WaitUntil(ShellShowsABalloon, 3000));
+    // Wine's notification area draws a balloon as a tooltip window; Windows 10 and 11 show it
+    // as a notification of their own, which leaves nothing to look for here.
+    if (svctest::RunningUnderWine()) {
+        EXPECT_TRUE(WaitUntil(ShellShowsABalloon, 3000));
+    }
     Tray(hwnd, WM_LBUTTONDBLCLK);
     EXPECT_TRUE(IsWindowVisible(hwnd));
     // A double-click on a visible window changes nothing.
@@ -437,6 +441,15 @@ TEST_F(MainWindowTest, TrayEventsShowTheWindowOrOpenTheMenuOnce) {
             EXPECT_EQ(m.rect.top, anchor.y - 5);
         }
     }
+}
+
+TEST_F(MainWindowTest, AtTheSessionsEndTheManagerComesBeforeItsServices) {
+    // Processes start at level 0x280, its services too; the system ends the higher levels first.
+    DWORD level = 0, flags = 0;
+    ASSERT_TRUE(GetProcessShutdownParameters(&level, &flags));
+    EXPECT_GT(level, 0x280u);
+    EXPECT_LE(level, 0x3FFu) << "within the range applications may take";
+    EXPECT_EQ(flags, 0u);
 }
 
 TEST_F(MainWindowTest, ExitFromTheTrayMenuEndsTheWindowAndRemovesTheIcon) {

@@ -103,6 +103,31 @@ TEST_F(Probes, ConsoleProgramsWindowIsItsConsole) {
     EXPECT_NE(otherConsole, console);
 }
 
+TEST_F(Probes, AProgramWithAWindowOfItsOwnIsShownByItsConsole) {
+    FixtureFolder folder;
+    ServiceSlot& slot = Slot(MiraiService);
+    ASSERT_TRUE(LaunchService(folder.Add(L"svc_window.exe"), slot));
+    ASSERT_TRUE(WaitUntil([&] { return CountEvents(folder.Events(L"svc_window"), L"start") > 0; }, 10000));
+    unsigned long long own = 0;
+    for (const auto& e : folder.Events(L"svc_window"))
+        if (e.Text.rfind(L"window ", 0) == 0) swscanf(e.Text.c_str(), L"window %llx", &own);
+    const HWND ownWindow = (HWND)(ULONG_PTR)own;
+    ASSERT_TRUE(IsWindow(ownWindow));
+    ASSERT_FALSE(IsWindowVisible(ownWindow));
+    const HWND console = ConsoleWindowOfProcess(slot.ProcessId);
+    ASSERT_NE(console, nullptr);
+    ASSERT_NE(console, ownWindow);
+
+    // Its window is its console. The launch looked after its settle time, perhaps before the
+    // program had made its own window; a look now meets that window for certain.
+    slot.ConsoleWindow = FindProcessWindow(slot.ProcessId);
+    EXPECT_EQ(slot.ConsoleWindow.load(), console);
+    ToggleConsoleWindow(MiraiService);
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(console) != FALSE; }, 5000));
+    ASSERT_TRUE(WaitForWindowRequests(ownWindow, 5000));
+    EXPECT_FALSE(IsWindowVisible(ownWindow)) << "its own window stays hidden";
+}
+
 TEST_F(Probes, ToggleShowsAndActivatesThenHides) {
     FixtureFolder folder;
     ServiceSlot& slot = Slot(MiraiService);
@@ -113,7 +138,9 @@ TEST_F(Probes, ToggleShowsAndActivatesThenHides) {
 
     ToggleConsoleWindow(MiraiService);
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(console) != FALSE; }, 5000));
-    EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == console; }, 5000));
+    if (ForegroundOnRequest()) {
+        EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == console; }, 5000));
+    }
 
     ToggleConsoleWindow(MiraiService);
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(console) == FALSE; }, 5000));

@@ -254,7 +254,8 @@ TEST_F(Stop, TheManagerSurvivesTheCtrlCItRaises) {
     FixtureFolder folder;
     uint32_t pid = LaunchProcess(folder.Add(L"svc_console.exe"), std::nullopt, 1, L"");
     ASSERT_TRUE(WaitUntil([&] { return !folder.Events(L"svc_console").empty(); }, 10000));
-    // Delivered to every process of the console, this one included, possibly after it detached.
+    // Delivered to every process of the console, this one included; the raise stays attached
+    // until this process's handler has taken it, or half a second.
     ASSERT_TRUE(SendCtrlCToConsole(pid));
     ASSERT_TRUE(WaitUntil([&] { return HasEvent(folder.Events(L"svc_console"), L"ctrl-c"); }, 5000));
     // The event also reaches this process when its console host handles it before the detach

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
 #include "support/WaitUntil.h"
 #include "base/UniqueHandle.h"
 #include "log/Log.h"
@@ -163,10 +164,8 @@ inline uint32_t PidOfEvent(const std::vector<FixtureEvent>& events, const std::w
 class FixtureFolder {
 public:
     explicit FixtureFolder(const std::wstring& suffix = L"") {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
         static LONG counter = 0;
-        path_ = std::wstring(temp) + L"velmo-svc-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+        path_ = TempFolder() + L"velmo-svc-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                 std::to_wstring(InterlockedIncrement(&counter)) + suffix;
         CreateDirectoryW(path_.c_str(), nullptr);
     }
@@ -434,5 +433,10 @@ inline bool RunningUnderWine() {
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
+
+// Whether a window is brought to the front whenever a program asks. Wine does so; Windows only
+// for the process that has the foreground or the user's last input (SetForegroundWindow's
+// remarks), and a test runner's programs have neither.
+inline bool ForegroundOnRequest() { return RunningUnderWine(); }
 
 }  // namespace svctest

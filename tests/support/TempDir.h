@@ -7,15 +7,25 @@
 
 #include "base/UniqueHandle.h"
 
+// %TEMP%, ending in a backslash, in its long form: Windows may give it in 8.3 form (a CI runner's
+// C:\Users\RUNNER~1\...), while the image paths of processes started from it come back long.
+inline std::wstring TempFolder() {
+    wchar_t temp[MAX_PATH + 1];
+    std::wstring path(temp, GetTempPathW(MAX_PATH + 1, temp));
+    wchar_t full[MAX_PATH * 4];
+    const DWORD n = GetLongPathNameW(path.c_str(), full, MAX_PATH * 4);
+    if (n > 0 && n < MAX_PATH * 4) path.assign(full, n);
+    if (!path.empty() && path.back() != L'\\') path += L'\\';
+    return path;
+}
+
 class TempDir {
 public:
     explicit TempDir(const std::wstring& name) {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
         static LONG counter = 0;
         wchar_t unique[96];
         wsprintfW(unique, L"velmo-%s-%lu-%ld", name.c_str(), GetCurrentProcessId(), InterlockedIncrement(&counter));
-        path_ = std::wstring(temp) + unique;
+        path_ = TempFolder() + unique;
         CreateDirectoryW(path_.c_str(), nullptr);
     }
     ~TempDir() {

@@ -1,0 +1,41 @@
+// Linked into VelmoBotRunSeamed.exe, a test build of the manager, and into nothing else: there the
+// manager meets what Windows does where Wine does otherwise.
+//  - Windows resets a process's table of console control handlers at every AttachConsole and
+//    FreeConsole (Wine keeps it): this build loses its handlers at each.
+//  - Windows delivers a Ctrl+C raised in a console to every process attached to it, the one that
+//    raised it included, on a thread the system starts in each. Wine delivers it to the raiser
+//    only now and then: under Wine this build delivers it to itself, on such a thread.
+#include <windows.h>
+
+#include "base/UniqueHandle.h"
+#include "services/ConsoleControlTestHooks.h"
+
+namespace {
+
+bool UnderWine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// The routine the system starts its thread at: it runs the process's handlers, last registered
+// first, and the default one when none takes the event. Exported by kernelbase on Windows and Wine.
+LPTHREAD_START_ROUTINE SystemCtrlRoutine() {
+    HMODULE kernelbase = GetModuleHandleW(L"kernelbase.dll");
+    return kernelbase ? reinterpret_cast<LPTHREAD_START_ROUTINE>(
+                            reinterpret_cast<void*>(GetProcAddress(kernelbase, "CtrlRoutine")))
+                      : nullptr;
+}
+
+void DeliverCtrlCToSelf() {
+    static const LPTHREAD_START_ROUTINE routine = SystemCtrlRoutine();
+    if (!routine) return;
+    UniqueHandle thread(CreateThread(nullptr, 0, routine, reinterpret_cast<void*>(CTRL_C_EVENT), 0, nullptr));
+}
+
+const bool installed = [] {
+    SetConsoleAttachHook(EmptyCtrlHandlerTable);
+    if (UnderWine()) SetCtrlCRaisedHook(DeliverCtrlCToSelf);
+    return true;
+}();
+
+}  // namespace
