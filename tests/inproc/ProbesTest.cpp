@@ -79,10 +79,18 @@ TEST_F(Probes, WindowOfAProcessIsTheRootOwnerOfTheFirstOneMet) {
     ASSERT_TRUE(IsWindow(ownerWindow));
     ASSERT_EQ(GetWindow((HWND)(ULONG_PTR)owned, GW_OWNER), ownerWindow);
 
-    // The rule matters only when the first window met is not the root itself.
-    HWND first = FirstWindowOf(gui.Pid);
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(first, ownerWindow);
+    // The rule matters only when the first window met is not the root itself. An owned window
+    // stays above its owner, but Wine may still be settling the order when the fixture reports
+    // (the owner's activation arrives from the X server later): the owned one is put on top
+    // until the order holds.
+    const HWND ownedWindow = (HWND)(ULONG_PTR)owned;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            if (FirstWindowOf(gui.Pid) == ownedWindow) return true;
+            SetWindowPos(ownedWindow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            return false;
+        },
+        10000));
     EXPECT_EQ(FindProcessWindow(gui.Pid), ownerWindow);
 }
 
