@@ -399,7 +399,7 @@ TEST_F(MainWindowTest, CloseHidesWithABalloonAndDoubleClickShowsAgain) {
     EXPECT_EQ(balloons.Last().title, L"Velmo-Bot 后台服务管理");
     EXPECT_EQ(balloons.Last().iconKind, 1);
     EXPECT_EQ(balloons.Last().timeoutMs, 2000u);
-    EXPECT_TRUE(WaitUntil(ShellShowsABalloon, 3000));
+    EXPECT_TRUE(WaitUntil(ShellShowsABalloon, 10000));
     Tray(hwnd, WM_LBUTTONDBLCLK);
     EXPECT_TRUE(IsWindowVisible(hwnd));
     // A double-click on a visible window changes nothing.

@@ -106,6 +106,7 @@ TEST_F(Probes, ConsoleProgramsWindowIsItsConsole) {
 TEST_F(Probes, ToggleShowsAndActivatesThenHides) {
     FixtureFolder folder;
     ServiceSlot& slot = Slot(MiraiService);
+    LaunchLooksWhen started([&] { return !folder.Events(L"svc_console").empty(); });
     ASSERT_TRUE(LaunchService(folder.Add(L"svc_console.exe"), slot));
     const HWND console = slot.ConsoleWindow;
     ASSERT_NE(console, nullptr);
@@ -122,6 +123,7 @@ TEST_F(Probes, ToggleShowsAndActivatesThenHides) {
 TEST_F(Probes, WhileExitingAToggleShowsNothingAndTheExitsHideHides) {
     FixtureFolder folder;
     ServiceSlot& slot = Slot(VelmoService);
+    LaunchLooksWhen started([&] { return !folder.Events(L"svc_console").empty(); });
     ASSERT_TRUE(LaunchService(folder.Add(L"svc_console.exe"), slot));
     const HWND console = slot.ConsoleWindow;
     ASSERT_NE(console, nullptr);
