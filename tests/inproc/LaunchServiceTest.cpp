@@ -170,7 +170,7 @@ protected:
         // py ends at once, and the interpreter with it: once that has ended, nothing more
         // reaches py, and what did has been recorded.
         UniqueHandle interpreter = OpenServiceProcess(slot);
-        EXPECT_TRUE(!interpreter || WaitForProcessEnd(interpreter.get(), 30000)) << testing::PrintToString(script);
+        EXPECT_TRUE(!interpreter || WaitForProcessEnd(interpreter.get(), 10000)) << testing::PrintToString(script);
         std::vector<std::wstring> args;
         auto events = pyFolder_.Events(L"py");
         for (const auto& e : events) {
