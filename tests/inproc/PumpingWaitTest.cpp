@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "base/UniqueHandle.h"
-#include "support/WaitUntil.h"
 #include "timing/PumpingWait.h"
 #include "timing/PumpingWaitTestHooks.h"
 
@@ -93,8 +92,14 @@ TEST(PumpingWait, AnswersOtherThreadsAndDispatchesWhileWaiting) {
     const ULONGLONG start = GetTickCount64();
     PumpingWait(2000);
     const ULONGLONG end = GetTickCount64();
-    // A message sent too late for the wait is still answered here, so the thread can end.
-    ASSERT_TRUE(WaitUntil([&] { return called.load(); }, 30000));
+    // A message sent too late for the wait is still answered here (without the code under
+    // test), so the thread can end.
+    for (const ULONGLONG until = GetTickCount64() + 30000; !called && GetTickCount64() < until;) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+    ASSERT_TRUE(called.load());
     caller.join();
 
     EXPECT_GE(end - start, 1995u);
