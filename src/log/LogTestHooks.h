@@ -5,6 +5,14 @@
 // Other limits of the log box than LogBoxMaxLines and LogBoxTrimLines; 0 puts back the constants.
 void SetLogBoxLimits(int maxLines, int trimLines);
 
+// How a trim copies the kept lines into the log box's new box: as the program does, breaking off
+// half way (with a stream error, or as if the text ended there), or with no new box at all (the
+// trim in place). Setting it clears the count below.
+enum class LogBoxCopyForTests { Normal, StreamError, StreamEndsEarly, InPlace };
+void SetLogBoxCopyForTests(LogBoxCopyForTests copy);
+// The trims whose copy fell short, so that the kept lines were appended again.
+int LogBoxCopiesRedoneForTests();
+
 // Another clock for the log's lines and day files (the local time); null puts back the real one.
 void SetLogClockForTests(void (*now)(SYSTEMTIME* localTime));
 
