@@ -114,20 +114,32 @@ DWORD CALLBACK WriteRtf(DWORD_PTR cookie, LPBYTE data, LONG size, LONG* done) {
 DWORD CALLBACK ReadRtf(DWORD_PTR cookie, LPBYTE data, LONG size, LONG* done) {
     auto* buffer = reinterpret_cast<RtfBuffer*>(cookie);
     size_t left = buffer->bytes.size() - buffer->read;
-    // A copy that breaks off half way, for tests: with an error, or as if the text ended there.
-    if (copyForTests == LogBoxCopyForTests::StreamError || copyForTests == LogBoxCopyForTests::StreamEndsEarly) {
+    // Tests: a copy that breaks off half way with an error.
+    if (copyForTests == LogBoxCopyForTests::StreamError) {
         const size_t half = buffer->bytes.size() / 2;
-        left = buffer->read < half ? half - buffer->read : 0;
-        if (left == 0 && copyForTests == LogBoxCopyForTests::StreamError) {
+        if (buffer->read >= half) {
             *done = 0;
             return 1;
         }
+        left = half - buffer->read;
     }
     const size_t n = std::min(static_cast<size_t>(size), left);
     std::memcpy(data, buffer->bytes.data() + buffer->read, n);
     buffer->read += n;
     *done = static_cast<LONG>(n);
     return 0;
+}
+
+// Tests: a copy that ends half way without an error, the rich text closed after a paragraph.
+void EndHalfWayForTests(std::string& rtf) {
+    if (copyForTests != LogBoxCopyForTests::StreamEndsEarly) return;
+    for (size_t at = rtf.find("\\par", rtf.size() / 2); at != std::string::npos; at = rtf.find("\\par", at + 1)) {
+        const char next = at + 4 < rtf.size() ? rtf[at + 4] : ' ';
+        if ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z')) continue;  // \pard and the like
+        rtf.resize(at + 4);
+        rtf += "}";
+        return;
+    }
 }
 
 LONG TextLength(HWND box) {
@@ -219,6 +231,7 @@ RenewedLogBox RenewLogBox(HWND old, LONG from, const std::function<void(HWND)>& 
     HandOver(old, renewed.box);
     DestroyWindow(old);
 
+    EndHalfWayForTests(rtf.bytes);
     EDITSTREAM in{reinterpret_cast<DWORD_PTR>(&rtf), 0, ReadRtf};
     SendMessageW(renewed.box, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&in));
     if (in.dwError == 0 && TextLength(renewed.box) == kept) return renewed;
