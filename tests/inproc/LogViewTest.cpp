@@ -366,6 +366,23 @@ TEST(LogView, BoxHoldsTheNewestFiveThousandLines) {
     EXPECT_EQ(p.back().text, L"5000");
 }
 
+// At the product's limits too: a copy that breaks off still leaves the newest 4,001 lines, each
+// in its own colour.
+TEST(LogView, AFailingCopyAtTheRealLimitsKeepsTheNewestLinesInTheirColours) {
+    LogBoxCopy seam(LogBoxCopyForTests::StreamError);
+    LogBoxWindow w;
+    const COLORREF colors[] = {0xFFFF64, 0x32FF78, 0x64FFFF};
+    for (int i = 0; i < 5000; ++i) AppendRichText(std::to_wstring(i), colors[i % 3]);
+    AppendRichText(L"5000", colors[5000 % 3]);
+    EXPECT_EQ(LogBoxCopiesRedoneForTests(), 1);
+    const auto p = w.Paragraphs();
+    ASSERT_EQ(p.size(), 4001u);
+    for (size_t i = 0; i < p.size(); ++i) {
+        ASSERT_EQ(p[i].text, std::to_wstring(i + 1000)) << i;
+        ASSERT_EQ(w.ColorAt(p[i].start), colors[(i + 1000) % 3]) << i;
+    }
+}
+
 // Four threads append at once while the UI thread keeps pumping. Each line must come out
 // whole, in its own colour from first to last character, and each thread's lines in order.
 TEST(LogView, ConcurrentAppendsNeverInterleave) {
