@@ -79,10 +79,12 @@ TEST_F(Probes, WindowOfAProcessIsTheRootOwnerOfTheFirstOneMet) {
     ASSERT_TRUE(IsWindow(ownerWindow));
     ASSERT_EQ(GetWindow((HWND)(ULONG_PTR)owned, GW_OWNER), ownerWindow);
 
-    // The rule matters only when the first window met is not the root itself.
-    HWND first = FirstWindowOf(gui.Pid);
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(first, ownerWindow);
+    // The rule matters only when the first window met is not the root itself: the owned window
+    // is above its owner once the fixture's showing and activation have settled, which on a busy
+    // machine can be a moment after its event.
+    HWND first = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (first = FirstWindowOf(gui.Pid)) != nullptr && first != ownerWindow; }, 10000))
+        << "the first window met: " << first;
     EXPECT_EQ(FindProcessWindow(gui.Pid), ownerWindow);
 }
 
