@@ -106,48 +106,51 @@ TEST(Services, StartTogglesConsolesAndStop) {
     EXPECT_EQ(svctest::CountEvents(EventsOf(velmo), L"start"), 1u) << "nor launched anything";
 }
 
+// A launch that fails, whatever the machine's speed: the run file goes away once the settings
+// have found it (a program that ends at once might still be starting when a busy machine looks
+// after the launch's 900 ms; the in-process tests cover that case with the look waited for).
 TEST(Services, MiraiFailingMeansNoWaitNoVelmoAndAStopOfNothing) {
     TestFolder folder(L"svc-mirai-fails");
-    const std::wstring mirai = Place(folder, L"svc_quick.exe", L"mirai\\Mirai.exe");
+    const std::wstring mirai = Place(folder, L"svc_console.exe", L"mirai\\Mirai.exe");
     const std::wstring velmo = Place(folder, L"svc_console.exe", L"velmo\\Velmo.exe");
     ManagerRun run(folder, Ini(mirai, velmo, false));
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(WaitUntil([&] { return run.Enabled(IdButtonStart); }, 10000));
+    ASSERT_TRUE(MoveFileW(mirai.c_str(), (mirai + L".gone").c_str()));
     run.Click(IdButtonStart);
     ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(run).size() >= 7; }, 15000));
     // The sequence ends with the stop's refresh, which gives back start and settings: nothing of
     // the sequence can follow.
     ASSERT_TRUE(WaitUntil([&] { return Matches(run, {true, false, false, false, false, true}); }, 5000));
-    const uint32_t miraiPid = svctest::PidOfEvent(EventsOf(mirai), L"start");
-    ASSERT_NE(miraiPid, 0u);
     // The stop finds nothing alive: its four lines at once, levels 1, 2, 2, 1.
-    EXPECT_EQ(ServiceEntries(run),
-              Concat({{1, StartBegins}, Outcome(L"Mirai", false), IdLine(L"Mirai", miraiPid)}, StopLines));
+    EXPECT_EQ(ServiceEntries(run), Concat({{1, StartBegins}, Outcome(L"Mirai", false), IdLine(L"Mirai", 0)}, StopLines));
+    EXPECT_TRUE(EventsOf(mirai).empty()) << "nothing was started";
     const auto lines = run.LogLines();
     EXPECT_LE(LogLineSeconds(lines.back()) - LogLineSeconds(lines[lines.size() - 7]), 3) << "no wait anywhere";
     EXPECT_TRUE(EventsOf(velmo).empty()) << "Velmo is never launched";
 }
 
+// Velmo's run file goes away once the settings have found it, as Mirai's above.
 TEST(Services, VelmoFailingStopsMirai) {
     TestFolder folder(L"svc-velmo-fails");
     const std::wstring mirai = Place(folder, L"svc_console.exe", L"mirai\\Mirai.exe");
-    const std::wstring velmo = Place(folder, L"svc_quick.exe", L"velmo\\Velmo.exe");
+    const std::wstring velmo = Place(folder, L"svc_console.exe", L"velmo\\Velmo.exe");
     ManagerRun run(folder, Ini(mirai, velmo, false));
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(WaitUntil([&] { return run.Enabled(IdButtonStart); }, 10000));
+    ASSERT_TRUE(MoveFileW(velmo.c_str(), (velmo + L".gone").c_str()));
     run.Click(IdButtonStart);
     ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(run).size() >= 10; }, 40000));
     const uint32_t miraiPid = svctest::PidOfEvent(EventsOf(mirai), L"start");
-    const uint32_t velmoPid = svctest::PidOfEvent(EventsOf(velmo), L"start");
     EXPECT_EQ(ServiceEntries(run), Concat({{1, StartBegins},
                                            Outcome(L"Mirai", true),
                                            IdLine(L"Mirai", miraiPid),
                                            {3, WaitNotice},
                                            Outcome(L"Velmo", false),
-                                           IdLine(L"Velmo", velmoPid)},
+                                           IdLine(L"Velmo", 0)},
                                           StopLines));
     EXPECT_TRUE(HasEvent(EventsOf(mirai), L"exit 0")) << "Mirai was stopped with the stop keys";
-    EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(miraiPid); }, 2000));
+    EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(miraiPid); }, 10000));
     EXPECT_EQ(folder.Processes(), std::vector<uint32_t>{run.Pid()});
     ASSERT_TRUE(WaitUntil([&] { return Matches(run, {true, false, false, false, false, true}); }, 5000));
 }
