@@ -22,5 +22,9 @@ trap velmo_down EXIT
 velmo_display virtual
 velmo_prefix "$build/wineprefix"
 velmo_server
+# Wine's desktop, kept up for the whole run by a program of its own (tests/tools/velmo_desktop.cpp),
+# so no test starts it; the second call returns once it is there.
+velmo_detached "$VELMO_WINE_LOADER" "$build/bin/velmo_desktop.exe" &
+velmo_detached "$VELMO_WINE_LOADER" rundll32.exe user32.dll,GetDesktopWindow || true
 # End-to-end cases mostly wait on the program's real timing, so they run side by side.
 ctest --test-dir "$build" --output-on-failure --timeout 300 -j "${VELMO_TEST_JOBS:-4}" "$@"

@@ -14,6 +14,8 @@ COLORREF LogLevelColor(int level);
 const wchar_t* LogLevelLabel(int level);
 // "[label] HH:MM:SS  text", without the line break.
 std::wstring FormatLogLine(std::wstring_view text, int level, const SYSTEMTIME& localTime);
+// The local time the log's lines and day files go by.
+SYSTEMTIME LogLocalTime();
 
 // The face and size of every appended piece.
 constexpr const wchar_t* LogLineFace = L"Microsoft Yahei";

@@ -46,8 +46,7 @@ void AppendRichText(std::wstring_view text, COLORREF color) { AppendPiece(text, 
 
 void AppendLog(std::wstring_view text, int level) {
     if (text.empty()) return;
-    SYSTEMTIME now;
-    GetLocalTime(&now);
+    const SYSTEMTIME now = LogLocalTime();
     HistoryLine history{&now, LogLevelLabel(level), text};
     AppendPiece(FormatLogLine(text, level, now), LogLevelColor(level), &history);
     NoticeUnwritableHistory();
@@ -64,8 +63,7 @@ void WriteBanner(std::wstring_view windowCaption, std::wstring_view versionText)
     const std::wstring lines[] = {welcome, version, L"　作者：Velmo-Bot 开发组", L"　项目主页：https://velmo-bot.example/",
                                   rule};
     const int levels[] = {LogInfo, LogSuccess, LogWarning, LogError, LogInfo};
-    SYSTEMTIME now;
-    GetLocalTime(&now);
+    const SYSTEMTIME now = LogLocalTime();
     for (int i = 0; i < 5; ++i) {
         HistoryLine history{&now, LogLevelLabel(levels[i]), lines[i]};
         AppendPiece(lines[i], LogLevelColor(levels[i]), &history);

@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "base/UniqueHandle.h"
 #include "log/Log.h"
 #include "log/LogBoxLines.h"
+#include "log/LogTestHooks.h"
 
 namespace {
 std::atomic<HWND> logBox{nullptr};
@@ -111,6 +113,8 @@ void CopyLogSelection() {
 
 namespace {
 void (*renewedHandler)(HWND, HWND) = nullptr;
+LogBoxCopyForTests copyForTests = LogBoxCopyForTests::Normal;
+int copiesRedone = 0;
 
 struct RtfBuffer {
     std::string bytes;
@@ -125,57 +129,141 @@ DWORD CALLBACK WriteRtf(DWORD_PTR cookie, LPBYTE data, LONG size, LONG* done) {
 
 DWORD CALLBACK ReadRtf(DWORD_PTR cookie, LPBYTE data, LONG size, LONG* done) {
     auto* buffer = reinterpret_cast<RtfBuffer*>(cookie);
-    const size_t n = std::min(static_cast<size_t>(size), buffer->bytes.size() - buffer->read);
+    size_t left = buffer->bytes.size() - buffer->read;
+    // Tests: a copy that breaks off half way with an error.
+    if (copyForTests == LogBoxCopyForTests::StreamError) {
+        const size_t half = buffer->bytes.size() / 2;
+        if (buffer->read >= half) {
+            *done = 0;
+            return 1;
+        }
+        left = half - buffer->read;
+    }
+    const size_t n = std::min(static_cast<size_t>(size), left);
     std::memcpy(data, buffer->bytes.data() + buffer->read, n);
     buffer->read += n;
     *done = static_cast<LONG>(n);
     return 0;
 }
+
+// Tests: a copy that ends half way without an error, the rich text closed after a paragraph.
+void EndHalfWayForTests(std::string& rtf) {
+    if (copyForTests != LogBoxCopyForTests::StreamEndsEarly) return;
+    for (size_t at = rtf.find("\\par", rtf.size() / 2); at != std::string::npos; at = rtf.find("\\par", at + 1)) {
+        const char next = at + 4 < rtf.size() ? rtf[at + 4] : ' ';
+        if ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z')) continue;  // \pard and the like
+        rtf.resize(at + 4);
+        rtf += "}";
+        return;
+    }
+}
+
+LONG TextLength(HWND box) {
+    GETTEXTLENGTHEX length{GTL_NUMCHARS | GTL_PRECISE, 1200};
+    return static_cast<LONG>(SendMessageW(box, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0));
+}
+
+// What a new box needs of the old one to stand in its place.
+struct BoxLook {
+    HWND parent = nullptr;
+    wchar_t className[64] = L"";
+    RECT at{};
+    DWORD style = 0, exStyle = 0;
+    int id = 0;
+    HINSTANCE instance = nullptr;
+    bool ownProc = false;
+    LRESULT eventMask = 0;
+};
+
+bool LookOf(HWND box, BoxLook* look) {
+    look->parent = GetParent(box);
+    if (!look->parent || !GetClassNameW(box, look->className, 64)) return false;
+    GetWindowRect(box, &look->at);
+    MapWindowPoints(nullptr, look->parent, reinterpret_cast<POINT*>(&look->at), 2);
+    look->style = static_cast<DWORD>(GetWindowLongW(box, GWL_STYLE));
+    look->exStyle = static_cast<DWORD>(GetWindowLongW(box, GWL_EXSTYLE));
+    look->id = GetDlgCtrlID(box);
+    look->instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(box, GWLP_HINSTANCE));
+    look->ownProc = GetPropW(box, kPreviousProcProp) != nullptr;
+    look->eventMask = SendMessageW(box, EM_GETEVENTMASK, 0, 0);
+    return true;
+}
+
+// An empty box like the one described, hidden, just below `after` in sibling (tab) order.
+UniqueWindow MakeBoxLike(const BoxLook& look, HWND after) {
+    UniqueWindow box(CreateWindowExW(look.exStyle, look.className, L"", look.style & ~WS_VISIBLE, look.at.left,
+                                     look.at.top, look.at.right - look.at.left, look.at.bottom - look.at.top,
+                                     look.parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(look.id)), look.instance,
+                                     nullptr));
+    if (!box) return box;
+    ConfigureLogBox(box.get());
+    if (look.ownProc) InstallLogBoxProc(box.get());
+    SendMessageW(box.get(), EM_SETEVENTMASK, 0, look.eventMask);
+    SetWindowPos(box.get(), after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return box;
+}
+
+// The box the log goes to from now on, and the window that holds it told so.
+void HandOver(HWND from, HWND to) {
+    logBox = to;
+    if (renewedHandler) renewedHandler(from, to);
+}
 }  // namespace
 
 void SetLogBoxRenewedHandler(void (*renewed)(HWND, HWND)) { renewedHandler = renewed; }
 
-RenewedLogBox RenewLogBox(HWND old, LONG from) {
+void SetLogBoxCopyForTests(LogBoxCopyForTests copy) {
+    copyForTests = copy;
+    copiesRedone = 0;
+}
+
+int LogBoxCopiesRedoneForTests() { return copiesRedone; }
+
+RenewedLogBox RenewLogBox(HWND old, LONG from, const std::function<void(HWND)>& appendKeptLines) {
     RenewedLogBox renewed;
     // A notification of the box's (its right-click menu) may be what appends.
-    if (boxProcDepth > 0) return renewed;
-    HWND parent = GetParent(old);
-    wchar_t className[64] = L"";
-    if (!parent || !GetClassNameW(old, className, 64)) return renewed;
-    RECT at{};
-    GetWindowRect(old, &at);
-    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&at), 2);
-    const DWORD style = static_cast<DWORD>(GetWindowLongW(old, GWL_STYLE));
-    UniqueWindow box(CreateWindowExW(static_cast<DWORD>(GetWindowLongW(old, GWL_EXSTYLE)), className, L"",
-                                     style & ~WS_VISIBLE, at.left, at.top, at.right - at.left, at.bottom - at.top,
-                                     parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(GetDlgCtrlID(old))),
-                                     reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(old, GWLP_HINSTANCE)), nullptr));
+    if (boxProcDepth > 0 || copyForTests == LogBoxCopyForTests::InPlace) return renewed;
+    BoxLook look;
+    if (!LookOf(old, &look)) return renewed;
+    UniqueWindow box = MakeBoxLike(look, old);
     if (!box) return renewed;
-    ConfigureLogBox(box.get());
-    if (GetPropW(old, kPreviousProcProp)) InstallLogBoxProc(box.get());
-    SendMessageW(box.get(), EM_SETEVENTMASK, 0, SendMessageW(old, EM_GETEVENTMASK, 0, 0));
-    // Sibling order is tab order: just below the old box is its place once the old box is gone.
-    SetWindowPos(box.get(), old, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
     // The kept text goes over as rich text, each line in its own colour and font.
+    const LONG kept = TextLength(old) - from;
     CHARRANGE tail{from, -1};
     SendMessageW(old, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&tail));
     RtfBuffer rtf;
     EDITSTREAM out{reinterpret_cast<DWORD_PTR>(&rtf), 0, WriteRtf};
     SendMessageW(old, EM_STREAMOUT, SF_RTF | SFF_SELECTION, reinterpret_cast<LPARAM>(&out));
-    if (out.dwError) return renewed;
+    // Up to here nothing has changed: the old box stays and is trimmed in place.
+    if (out.dwError || rtf.bytes.empty()) return renewed;
 
     // The old box goes before the new one is filled: a box holds some ten kilobytes a line
-    // under Wine, and two full boxes at once would leave the process that much bigger for good.
+    // under Wine, whose heap keeps what a box frees, and two full boxes at once would leave the
+    // process that much bigger for good. What the copy might lose is appended again below.
     renewed.box = box.release();
-    renewed.shown = (style & WS_VISIBLE) != 0;
+    renewed.shown = (look.style & WS_VISIBLE) != 0;
     renewed.focused = GetFocus() == old;
-    logBox = renewed.box;
-    if (renewedHandler) renewedHandler(old, renewed.box);
+    HandOver(old, renewed.box);
     DestroyWindow(old);
 
+    EndHalfWayForTests(rtf.bytes);
     EDITSTREAM in{reinterpret_cast<DWORD_PTR>(&rtf), 0, ReadRtf};
     SendMessageW(renewed.box, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&in));
+    if (in.dwError == 0 && TextLength(renewed.box) == kept) return renewed;
+
+    // The copy broke off: a fresh box gets the kept lines the way the log appends them, line
+    // by line in their own format, as slow as a trim in place and as sure as any append.
+    ++copiesRedone;
+    if (UniqueWindow fresh = MakeBoxLike(look, renewed.box)) {
+        HandOver(renewed.box, fresh.get());
+        DestroyWindow(renewed.box);
+        renewed.box = fresh.release();
+    } else {
+        SetWindowTextW(renewed.box, L"");
+    }
+    appendKeptLines(renewed.box);
+    renewed.exact = TextLength(renewed.box) == kept;
     return renewed;
 }
 

@@ -3,7 +3,9 @@
 // when it passes that, a cost paid once in a thousand appends.
 #include "log/LogBoxLines.h"
 
+#include <cstring>
 #include <deque>
+#include <vector>
 
 #include "log/Log.h"
 #include "log/LogTestHooks.h"
@@ -13,11 +15,13 @@ namespace {
 int maxLines = LogBoxMaxLines;
 int trimLines = LogBoxTrimLines;
 
-// Where each log line in the box starts, oldest first, and the view the last append left.
-// Kept by the appends themselves, so an append asks the control little.
+// Where each log line in the box starts and its format, oldest first, and the view the last
+// append left. Kept by the appends themselves, so an append asks the control little.
 struct LineStarts {
     HWND box = nullptr;
     std::deque<LONG> starts;
+    std::deque<unsigned char> formatOf;  // an index into formats, for each line
+    std::vector<CHARFORMAT2W> formats;   // the few formats the lines have
     bool left = false;  // an append left the view below
     POINT leftView{};
     bool leftAtEnd = false;
@@ -36,6 +40,55 @@ LONG TextTop(HWND box, LONG cp) {
     POINTL at{};
     SendMessageW(box, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), cp);
     return at.y + view.y;
+}
+
+unsigned char FormatIndex(const CHARFORMAT2W& format) {
+    for (size_t i = 0; i < lines.formats.size(); ++i)
+        if (std::memcmp(&lines.formats[i], &format, sizeof format) == 0) return static_cast<unsigned char>(i);
+    // Log lines come in a handful of formats; should there ever be more, the last is shared.
+    if (lines.formats.size() < 255) lines.formats.push_back(format);
+    return static_cast<unsigned char>(lines.formats.size() - 1);
+}
+
+std::wstring TextRange(HWND box, LONG from, LONG to) {
+    std::wstring text(static_cast<size_t>(to - from) + 1, L'\0');
+    TEXTRANGEW range{{from, to}, &text[0]};
+    text.resize(static_cast<size_t>(SendMessageW(box, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range))));
+    return text;
+}
+
+// Appends the lines from `first` on, whose text is `kept` (from the start of that line on), to
+// an empty box, each in its own format: consecutive lines of one format in one piece.
+void AppendLines(HWND box, size_t first, const std::wstring& kept) {
+    const LONG base = lines.starts[first];
+    for (size_t i = first; i < lines.starts.size();) {
+        size_t next = i + 1;
+        while (next < lines.starts.size() && lines.formatOf[next] == lines.formatOf[i]) ++next;
+        const LONG end = next < lines.starts.size() ? lines.starts[next] - base : static_cast<LONG>(kept.size());
+        const std::wstring piece = kept.substr(static_cast<size_t>(lines.starts[i] - base),
+                                               static_cast<size_t>(end - (lines.starts[i] - base)));
+        const LONG at = TextLength(box);
+        CHARRANGE caret{at, at};
+        SendMessageW(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+        SendMessageW(box, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&lines.formats[lines.formatOf[i]]));
+        SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()));
+        i = next;
+    }
+}
+
+// Where the box's lines start, read from its text: for a box whose text is not what the lines
+// remembered, so the next trim cuts at a line's start all the same.
+void ReadLineStarts(HWND box) {
+    const std::wstring text = TextRange(box, 0, TextLength(box));
+    std::deque<LONG> starts;
+    for (size_t at = 0; at < text.size();) {
+        starts.push_back(static_cast<LONG>(at));
+        const size_t cr = text.find(L'\r', at);
+        at = cr == std::wstring::npos ? text.size() : cr + 1;
+    }
+    const unsigned char last = lines.formatOf.empty() ? 0 : lines.formatOf.back();
+    lines.starts = std::move(starts);
+    lines.formatOf.assign(lines.starts.size(), last);
 }
 
 // The view shows the end when the last (empty) line's top lies within the box.
@@ -83,6 +136,7 @@ void AppendToLogBox(HWND box, const std::wstring& piece, const CHARFORMAT2W& for
     SendMessageW(box, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
     SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()));
     lines.starts.push_back(end);
+    lines.formatOf.push_back(FormatIndex(format));
 
     const bool trim = static_cast<int>(lines.starts.size()) > maxLines;
     RenewedLogBox renewed;
@@ -93,7 +147,12 @@ void AppendToLogBox(HWND box, const std::wstring& piece, const CHARFORMAT2W& for
         // Wine's rich edit pays for every line removed at the front with a walk over all the
         // lines after it (2.6 s for 1,000 of 5,000 log lines); a new box filled with the kept
         // lines takes a sixth of that. A box the mouse holds (a selection being dragged) stays.
-        if (GetCapture() != box) renewed = RenewLogBox(box, cut);
+        if (GetCapture() != box) {
+            // The kept lines' text, should the copy into the new box fall short.
+            const std::wstring kept = TextRange(box, cut, TextLength(box));
+            const size_t first = static_cast<size_t>(trimLines);
+            renewed = RenewLogBox(box, cut, [&](HWND empty) { AppendLines(empty, first, kept); });
+        }
         if (renewed.box) {
             box = lines.box = renewed.box;
         } else {
@@ -102,7 +161,9 @@ void AppendToLogBox(HWND box, const std::wstring& piece, const CHARFORMAT2W& for
             SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
         }
         lines.starts.erase(lines.starts.begin(), lines.starts.begin() + trimLines);
+        lines.formatOf.erase(lines.formatOf.begin(), lines.formatOf.begin() + trimLines);
         for (LONG& start : lines.starts) start -= cut;
+        if (!renewed.exact) ReadLineStarts(box);
         // A selection keeps what is left of its text; a view inside the dropped text goes to
         // the top, the oldest text left.
         selection.cpMin = selection.cpMin > cut ? selection.cpMin - cut : 0;

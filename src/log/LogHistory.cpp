@@ -1,28 +1,35 @@
 // The day files: a queue filled by whoever logs, emptied in batches by one writer thread.
 #include "log/LogHistory.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cwchar>
+#include <deque>
+#include <memory>
 #include <mutex>
-#include <vector>
 
 #include "base/UniqueHandle.h"
+#include "log/Log.h"
+#include "log/LogTestHooks.h"
 
 namespace {
-
-enum HistoryState : int { HistoryOff, HistoryWriting, HistoryUnwritable };
 
 // Lines wait this long to be written together: the file is current within a fraction of a
 // second, and a busy log costs one write per batch instead of one per line.
 constexpr DWORD kBatchMs = 200;
 // The exit waits at most this long for the last lines.
 constexpr DWORD kStopWaitMs = 5000;
+// An idle writer still looks at the clock this often, so a day change is not missed when the
+// clock is set or the day is shorter or longer than 24 hours.
+constexpr DWORD kLongestSleepMs = 3600 * 1000;
 constexpr wchar_t kFilePrefix[] = L"VelmoBotRun-";
 constexpr wchar_t kFileSuffix[] = L".log";
+constexpr char kBom[] = "\xEF\xBB\xBF";
 
-// The lines of one day, in order.
-struct DayChunk {
-    SYSTEMTIME day;
+std::atomic<LogHistoryWriteHook> writeHook{nullptr};
+
+struct QueuedLine {
+    SYSTEMTIME time;
     std::string bytes;
 };
 
@@ -44,77 +51,49 @@ long long DayNumber(const SYSTEMTIME& day) {
     return static_cast<long long>(v.QuadPart / 864000000000ULL);
 }
 
-struct History {
-    std::atomic<int> state{HistoryOff};
-    std::atomic<bool> noticeGiven{false};
+// One start of the history. The writer thread owns it with the history, so a writer that
+// outlives its stop keeps its own queue, file and events, and a later start gets new ones.
+struct Run {
     std::wstring folder;
-    std::mutex queueLock;
-    std::vector<DayChunk> queue;  // under queueLock
-    UniqueHandle wake;            // auto-reset: the queue got its first line
-    UniqueHandle stop;            // manual-reset
-    UniqueHandle writer;
-    // The writer's own; touched elsewhere only while no writer runs.
+    UniqueHandle wake{CreateEventW(nullptr, FALSE, FALSE, nullptr)};  // the queue got its first line
+    UniqueHandle stop{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+
+    std::mutex lock;
+    std::deque<QueuedLine> queue;  // under lock, oldest first
+    bool accepting = true;         // under lock: false once stopped, or when nothing can be written
+    size_t lost = 0;               // under lock: lines dropped since the last gap line written
+    bool wakeSet = false;          // under lock: the writer has been woken for what is queued
+    SYSTEMTIME lastLost{};         // under lock: the time of the newest of them
+
+    std::atomic<bool> failed{false};  // a write failed: the user is told once
+    std::atomic<bool> noticeGiven{false};
+
+    // The writer's own; touched elsewhere only before the writer starts.
     UniqueFile file;
+    std::wstring filePath;
     SYSTEMTIME fileDay{};
+    long long prunedFor = -1;  // the day the old files were last deleted for
+    LONGLONG cutTo = -1;       // a cut back that failed: the file must end there before more is written
+    bool failing = false;      // the last write failed: try again soon
 };
-History history;
 
-bool OpenDayFile(const SYSTEMTIME& day) {
-    history.file.reset();
-    CreateDirectoryW(history.folder.c_str(), nullptr);
-    std::wstring path = history.folder + L"\\" + LogHistoryFileName(day);
-    // Shared for reading and writing, so the user can open it in an editor while we append.
-    UniqueFile file(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
-    LARGE_INTEGER size{};
-    if (GetFileSizeEx(file.get(), &size) && size.QuadPart == 0) {
-        static const char kBom[] = "\xEF\xBB\xBF";
-        DWORD written = 0;
-        if (!WriteFile(file.get(), kBom, 3, &written, nullptr) || written != 3) return false;
-    }
-    history.file = std::move(file);
-    history.fileDay = day;
-    return true;
+// The history started last, and its writer; both under historyLock.
+std::mutex historyLock;
+std::shared_ptr<Run> current;
+UniqueHandle currentWriter;
+
+std::shared_ptr<Run> CurrentRun() {
+    std::lock_guard<std::mutex> guard(historyLock);
+    return current;
 }
 
-void WriteChunks(const std::vector<DayChunk>& chunks) {
-    for (const DayChunk& chunk : chunks) {
-        if (history.state != HistoryWriting) return;
-        if (!history.file || !SameDay(chunk.day, history.fileDay)) {
-            if (!OpenDayFile(chunk.day)) {
-                history.state = HistoryUnwritable;
-                return;
-            }
-        }
-        DWORD written = 0;
-        if (!WriteFile(history.file.get(), chunk.bytes.data(), static_cast<DWORD>(chunk.bytes.size()), &written,
-                       nullptr) ||
-            written != chunk.bytes.size()) {
-            history.state = HistoryUnwritable;
-            return;
-        }
+// Past the bound the oldest lines go, counted.
+void DropOldest(Run& run) {
+    while (run.queue.size() > LogHistoryMaxWaitingLines) {
+        run.lastLost = run.queue.front().time;
+        run.queue.pop_front();
+        ++run.lost;
     }
-}
-
-DWORD WINAPI WriterMain(void*) {
-    bool stopping = false;
-    while (!stopping) {
-        HANDLE events[] = {history.stop.get(), history.wake.get()};
-        stopping = WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0 + 1;
-        // A first line came: give the lines that follow it a moment to join the batch.
-        if (!stopping) stopping = WaitForSingleObject(history.stop.get(), kBatchMs) != WAIT_TIMEOUT;
-        std::vector<DayChunk> batch;
-        {
-            std::lock_guard<std::mutex> lock(history.queueLock);
-            batch.swap(history.queue);
-        }
-        WriteChunks(batch);
-    }
-    // Once, at the end: on disk at exit, without a flush per line on the way.
-    if (history.file) FlushFileBuffers(history.file.get());
-    history.file.reset();
-    return 0;
 }
 
 unsigned Digits(const wchar_t* p, int count, bool* ok) {
@@ -154,7 +133,149 @@ void DeleteOldDayFiles(const std::wstring& folder, const SYSTEMTIME& today) {
     } while (FindNextFileW(search.get(), &found));
 }
 
+// Moves the end of the file at path back to size.
+bool CutFileTo(const std::wstring& path, LONGLONG size) {
+    UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER at;
+    at.QuadPart = size;
+    return file && SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN) && SetEndOfFile(file.get());
+}
+
+// Appends whole lines or nothing: after a short write the file is cut back to where it ended,
+// so a full disk never leaves half a line (half a character) behind.
+bool AppendWhole(Run& run, const std::string& bytes) {
+    if (run.cutTo >= 0) {
+        if (!CutFileTo(run.filePath, run.cutTo)) return false;
+        run.cutTo = -1;
+    }
+    LARGE_INTEGER end{};
+    if (!GetFileSizeEx(run.file.get(), &end)) return false;
+    const DWORD size = static_cast<DWORD>(bytes.size());
+    DWORD attempt = size;
+    if (LogHistoryWriteHook hook = writeHook.load()) attempt = std::min(hook(bytes.data(), size), size);
+    DWORD written = 0;
+    const bool ok = WriteFile(run.file.get(), bytes.data(), attempt, &written, nullptr) && written == size;
+    if (!ok && !CutFileTo(run.filePath, end.QuadPart)) run.cutTo = end.QuadPart;
+    return ok;
+}
+
+// Makes day's file the one written to; a day later than any before first deletes the files
+// that are now too old.
+bool OpenDayFile(Run& run, const SYSTEMTIME& day) {
+    run.file.reset();
+    const long long number = DayNumber(day);
+    if (number > run.prunedFor) {
+        DeleteOldDayFiles(run.folder, day);
+        run.prunedFor = number;
+    }
+    CreateDirectoryW(run.folder.c_str(), nullptr);
+    std::wstring path = run.folder + L"\\" + LogHistoryFileName(day);
+    // Shared for reading and writing, so the user can open it in an editor while we append.
+    UniqueFile file(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    run.file = std::move(file);
+    run.filePath = std::move(path);
+    run.fileDay = day;
+    run.cutTo = -1;
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(run.file.get(), &size) && size.QuadPart == 0 && !AppendWhole(run, kBom)) {
+        run.file.reset();
+        return false;
+    }
+    return true;
+}
+
+// Writes what is queued, each day's lines to that day's file in one write, after a line that
+// says how many were lost when any were. What cannot be written goes back to the queue.
+void WriteQueued(Run& run) {
+    std::deque<QueuedLine> batch;
+    size_t lost = 0;
+    {
+        std::lock_guard<std::mutex> guard(run.lock);
+        batch.swap(run.queue);
+        run.wakeSet = false;
+        lost = run.lost;
+        if (lost > 0) {
+            batch.push_front({run.lastLost, FormatLogHistoryLine(run.lastLost, LogLevelLabel(LogWarning),
+                                                                 LogHistoryGapText(lost))});
+        }
+    }
+    if (batch.empty()) return;
+    size_t done = 0;
+    bool ok = true;
+    while (done < batch.size()) {
+        const SYSTEMTIME& day = batch[done].time;
+        size_t end = done;
+        std::string bytes;
+        for (; end < batch.size() && SameDay(batch[end].time, day); ++end) bytes += batch[end].bytes;
+        if ((!run.file || !SameDay(day, run.fileDay)) && !OpenDayFile(run, day)) {
+            ok = false;
+            break;
+        }
+        if (!AppendWhole(run, bytes)) {
+            ok = false;
+            break;
+        }
+        done = end;
+    }
+    run.failing = !ok;
+    if (!ok) run.failed = true;
+    std::lock_guard<std::mutex> guard(run.lock);
+    if (lost > 0 && done > 0) run.lost -= lost;
+    if (!ok) {
+        // The gap line is made anew, with the count of its time, when it was not written.
+        const size_t from = lost > 0 && done == 0 ? 1 : done;
+        run.queue.insert(run.queue.begin(), std::make_move_iterator(batch.begin() + static_cast<long>(from)),
+                         std::make_move_iterator(batch.end()));
+        DropOldest(run);
+    }
+}
+
+// A new day begins its file at midnight, and the files now too old go, also when nothing is logged.
+void FollowTheClock(Run& run) {
+    const SYSTEMTIME today = LogLocalTime();
+    if (run.file && DayNumber(today) <= DayNumber(run.fileDay)) return;
+    if (!OpenDayFile(run, today)) {
+        run.failing = true;
+        run.failed = true;
+    }
+}
+
+DWORD MillisecondsToMidnight() {
+    const SYSTEMTIME now = LogLocalTime();
+    const DWORD passed = ((now.wHour * 60u + now.wMinute) * 60u + now.wSecond) * 1000u + now.wMilliseconds;
+    const DWORD day = 24u * 3600u * 1000u;
+    return passed < day ? day - passed : 0;
+}
+
+DWORD WINAPI WriterMain(void* param) {
+    std::unique_ptr<std::shared_ptr<Run>> owned(static_cast<std::shared_ptr<Run>*>(param));
+    const std::shared_ptr<Run> run = *owned;
+    owned.reset();
+    bool stopping = false;
+    while (!stopping) {
+        DWORD sleep = std::min(MillisecondsToMidnight() + 100, kLongestSleepMs);
+        if (run->failing) sleep = std::min(sleep, LogHistoryRetryMs);
+        HANDLE events[] = {run->stop.get(), run->wake.get()};
+        const DWORD woke = WaitForMultipleObjects(2, events, FALSE, sleep);
+        stopping = woke != WAIT_OBJECT_0 + 1 && woke != WAIT_TIMEOUT;
+        // A first line came: give the lines that follow it a moment to join the batch.
+        if (woke == WAIT_OBJECT_0 + 1) stopping = WaitForSingleObject(run->stop.get(), kBatchMs) != WAIT_TIMEOUT;
+        // Stopped: nothing more is queued, so this batch is the last.
+        WriteQueued(*run);
+        if (!stopping) FollowTheClock(*run);
+    }
+    // Once, at the end: on disk at exit, without a flush per line on the way.
+    if (run->file) FlushFileBuffers(run->file.get());
+    run->file.reset();
+    return 0;
+}
+
 }  // namespace
+
+void SetLogHistoryWriteHookForTests(LogHistoryWriteHook hook) { writeHook = hook; }
 
 std::wstring LogHistoryFileName(const SYSTEMTIME& day) {
     wchar_t name[64];
@@ -180,57 +301,77 @@ std::string FormatLogHistoryLine(const SYSTEMTIME& t, std::wstring_view label, s
     return out;
 }
 
+std::wstring LogHistoryGapText(size_t lostLines) {
+    return L"～　" + std::to_wstring(lostLines) + L" 行日志无法写入日志文件，已丢失　～";
+}
+
 bool StartLogHistory(const std::wstring& folder) {
     StopLogHistory();
-    history.folder = folder;
-    history.noticeGiven = false;
-    SYSTEMTIME today;
-    GetLocalTime(&today);
-    DeleteOldDayFiles(folder, today);
-    if (!OpenDayFile(today)) {
-        history.state = HistoryUnwritable;
-        return false;
+    auto run = std::make_shared<Run>();
+    run->folder = folder;
+    const SYSTEMTIME today = LogLocalTime();
+    bool ok = OpenDayFile(*run, today) && run->wake && run->stop;
+    UniqueHandle writer;
+    if (ok) {
+        auto* param = new std::shared_ptr<Run>(run);
+        writer.reset(CreateThread(nullptr, 0, WriterMain, param, 0, nullptr));
+        if (!writer) delete param;
+        ok = writer.valid();
     }
-    history.wake.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    history.stop.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    history.state = HistoryWriting;
-    if (history.wake && history.stop) history.writer.reset(CreateThread(nullptr, 0, WriterMain, nullptr, 0, nullptr));
-    if (!history.writer) {
-        history.file.reset();
-        history.state = HistoryUnwritable;
-        return false;
+    if (!ok) {
+        // Nothing is kept until the next start; the user hears of it once.
+        run->file.reset();
+        run->accepting = false;
+        run->failed = true;
     }
-    return true;
+    std::lock_guard<std::mutex> guard(historyLock);
+    current = std::move(run);
+    currentWriter = std::move(writer);
+    return ok;
 }
 
 void StopLogHistory() {
-    if (history.writer) {
-        SetEvent(history.stop.get());
-        // A writer stuck on a dead disk is left behind rather than holding up the exit.
-        WaitForSingleObject(history.writer.get(), kStopWaitMs);
-        history.writer.reset();
+    std::shared_ptr<Run> run;
+    UniqueHandle writer;
+    {
+        std::lock_guard<std::mutex> guard(historyLock);
+        run = std::move(current);
+        current.reset();
+        writer = std::move(currentWriter);
     }
-    history.state = HistoryOff;
-    std::lock_guard<std::mutex> lock(history.queueLock);
-    history.queue.clear();
+    if (!run) return;
+    {
+        // Every line queued from here on is refused, so the writer's last batch holds them all.
+        std::lock_guard<std::mutex> guard(run->lock);
+        run->accepting = false;
+    }
+    if (!writer) return;
+    SetEvent(run->stop.get());
+    // A writer stuck on a dead disk is left behind rather than holding up the exit; it keeps
+    // its own state until it ends.
+    WaitForSingleObject(writer.get(), kStopWaitMs);
 }
 
 bool AddLogHistoryLine(const SYSTEMTIME& localTime, std::wstring_view label, std::wstring_view text) {
-    const int state = history.state;
-    if (state == HistoryOff) return true;
-    if (state == HistoryUnwritable) return false;
+    const std::shared_ptr<Run> run = CurrentRun();
+    if (!run) return true;
     std::string bytes = FormatLogHistoryLine(localTime, label, text);
-    bool first;
+    bool wake;
     {
-        std::lock_guard<std::mutex> lock(history.queueLock);
-        first = history.queue.empty();
-        if (first || !SameDay(history.queue.back().day, localTime)) history.queue.push_back({localTime, {}});
-        history.queue.back().bytes += bytes;
+        std::lock_guard<std::mutex> guard(run->lock);
+        if (!run->accepting) return !run->failed;
+        run->queue.push_back({localTime, std::move(bytes)});
+        DropOldest(*run);
+        // The first line since the writer took the queue wakes it; lines a failed write left
+        // behind go with it.
+        wake = !run->wakeSet;
+        run->wakeSet = true;
     }
-    if (first) SetEvent(history.wake.get());
+    if (wake) SetEvent(run->wake.get());
     return true;
 }
 
 bool TakeLogHistoryNotice() {
-    return history.state == HistoryUnwritable && !history.noticeGiven.exchange(true);
+    const std::shared_ptr<Run> run = CurrentRun();
+    return run && run->failed && !run->noticeGiven.exchange(true);
 }

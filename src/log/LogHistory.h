@@ -5,22 +5,31 @@
 // never holds up the thread that logs.
 #include <windows.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
-// Day files older than this many days are deleted when the history starts.
+// Day files older than this many days are deleted when the history starts and at each day change.
 constexpr int LogHistoryKeepDays = 30;
+// Lines that could not be written wait for the next try, the newest this many of them; the
+// oldest go first, and the day file says how many went once it can be written again.
+constexpr size_t LogHistoryMaxWaitingLines = 10000;
+// A write that failed is tried again with the next lines, and after this long at the latest.
+constexpr DWORD LogHistoryRetryMs = 10000;
 
 // "VelmoBotRun-YYYY-MM-DD.log" for the day of the given time.
 std::wstring LogHistoryFileName(const SYSTEMTIME& day);
 // "YYYY-MM-DD HH:MM:SS [label] text" and CR LF, in UTF-8; line breaks in the text become spaces.
 std::string FormatLogHistoryLine(const SYSTEMTIME& localTime, std::wstring_view label, std::wstring_view text);
+// The text of the line that stands where lines could not be written.
+std::wstring LogHistoryGapText(size_t lostLines);
 
 // Deletes the day files older than LogHistoryKeepDays in folder, creates the folder when it is
 // missing, opens today's file and starts the writer. False when the file cannot be written;
 // the history then keeps nothing until the next start.
 bool StartLogHistory(const std::wstring& folder);
-// Writes what is still queued, flushes it to disk and closes the file. Bounded.
+// Takes no more lines, writes what is queued, flushes it to disk and closes the file. Bounded:
+// a writer stuck on a dead disk is left behind with what it holds, and never meets a later start.
 void StopLogHistory();
 
 // Queues one line for the day file of its time. False only when the history is started but

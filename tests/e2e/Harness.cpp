@@ -1,5 +1,6 @@
 #include "e2e/Harness.h"
 
+#include <shellapi.h>
 #include <tlhelp32.h>
 
 #include <thread>
@@ -180,14 +181,42 @@ void ManagerRun::TrayMessage(UINT event) const {
     PostMessageW(window_, WM_TRAY, MAKEWPARAM(pt.x, pt.y), MAKELPARAM(event, 1));
 }
 
+namespace {
+// Whether the manager's icon is in the notification area: the shell answers a change that
+// changes nothing only for an icon it holds.
+bool TrayIconPresent(HWND owner) {
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = owner;
+    data.uID = 1;
+    data.uFlags = NIF_TIP;
+    wcscpy(data.szTip, kMainTitle);
+    return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+}  // namespace
+
 void ManagerRun::ChooseExitFromTray() const {
-    TrayMessage(WM_CONTEXTMENU);
-    HWND menu = nullptr;
-    WaitUntil([&] { return (menu = FindTopLevel(pid_, nullptr, L"#32768")) != nullptr && IsWindowVisible(menu); },
-            5000);
-    // From no selection, Up selects the last item.
-    PostMessageW(menu, WM_KEYDOWN, VK_UP, 0);
-    PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+    // Under Wine another program taking the foreground cancels an open menu, and a busy machine
+    // may be slow to show it: the menu is opened again until the exit has begun, which hides the
+    // window and removes the icon first thing.
+    const bool iconBefore = TrayIconPresent(window_);
+    const bool shownBefore = IsWindowVisible(window_) != FALSE;
+    auto exitBegun = [&] {
+        return !Alive() || (iconBefore && !TrayIconPresent(window_)) || (shownBefore && !IsWindowVisible(window_));
+    };
+    for (int attempt = 0; attempt < 5 && !exitBegun(); ++attempt) {
+        TrayMessage(WM_CONTEXTMENU);
+        HWND menu = nullptr;
+        if (!WaitUntil([&] { return (menu = FindTopLevel(pid_, nullptr, L"#32768")) != nullptr && IsWindowVisible(menu); },
+                       10000))
+            continue;
+        // From no selection, Up selects the last item.
+        PostMessageW(menu, WM_KEYDOWN, VK_UP, 0);
+        PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+        // With neither icon nor window to tell a chosen exit by: one try, as a user's.
+        if (!iconBefore && !shownBefore) return;
+        if (WaitUntil(exitBegun, 10000)) return;
+    }
 }
 
 bool ManagerRun::Alive() const { return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }

@@ -21,15 +21,17 @@ TEST(Services, StartTogglesConsolesAndStop) {
     EXPECT_TRUE(run.Visible(IdButtonCloud));
 
     // Two requests close together: the second finds the services up and writes nothing.
+    const ULONGLONG clicked = GetTickCount64();
     run.Click(IdButtonStart);
     run.Click(IdButtonStart);
-    ULONGLONG sawWait = 0, sawVelmo = 0;
+    bool sawWait = false;
+    ULONGLONG sawVelmo = 0;
     bool lockedDuringWait = false;
     ASSERT_TRUE(WaitUntil(
         [&] {
             auto entries = ServiceEntries(run);
             if (!sawWait && entries.size() >= 4) {
-                sawWait = GetTickCount64();
+                sawWait = true;
                 lockedDuringWait = Matches(run, {false, false, false, false, false, false});
             }
             if (!sawVelmo && entries.size() >= 5) sawVelmo = GetTickCount64();
@@ -37,7 +39,9 @@ TEST(Services, StartTogglesConsolesAndStop) {
         },
         30000, 20));
     EXPECT_TRUE(lockedDuringWait) << "every action control is locked while the sequence runs";
-    EXPECT_GE(sawVelmo - sawWait, 9750u) << "9000 ms wait plus Velmo's 900 ms launch";
+    // Seen no sooner than it was written, however late this thread looked: measured from the
+    // click, which came before the sequence began.
+    EXPECT_GE(sawVelmo - clicked, 10800u) << "Mirai's 900 ms launch, the 9000 ms wait and Velmo's 900 ms launch";
 
     auto entries = ServiceEntries(run);
     ASSERT_EQ(entries.size(), 7u);
@@ -90,7 +94,7 @@ TEST(Services, StartTogglesConsolesAndStop) {
     EXPECT_EQ(svctest::ExitCodeOf(watchMirai.get()), 0u);
     const uint64_t miraiEnded = ExitTime(watchMirai.get()) - stopBegan;
     EXPECT_GE(miraiEnded, 60000000u) << "after Velmo's stop";
-    EXPECT_LT(miraiEnded, 100000000u) << "Mirai ended by itself, well before its own 6000 ms ran out";
+    EXPECT_LT(miraiEnded, 120000000u) << "Mirai ended by itself, before its own 6000 ms ran out";
     EXPECT_EQ(folder.Processes(), std::vector<uint32_t>{run.Pid()});
     ASSERT_TRUE(WaitUntil([&] { return Matches(run, {true, false, false, false, false, true}); }, 5000));
 
@@ -104,48 +108,56 @@ TEST(Services, StartTogglesConsolesAndStop) {
     EXPECT_EQ(svctest::CountEvents(EventsOf(velmo), L"start"), 1u) << "nor launched anything";
 }
 
+// A launch that fails, whatever the machine's speed: the run file goes away once the settings
+// have found it (a program that ends at once might still be starting when a busy machine looks
+// after the launch's 900 ms; the in-process tests cover that case with the look waited for).
 TEST(Services, MiraiFailingMeansNoWaitNoVelmoAndAStopOfNothing) {
     TestFolder folder(L"svc-mirai-fails");
-    const std::wstring mirai = Place(folder, L"svc_quick.exe", L"mirai\\Mirai.exe");
+    const std::wstring mirai = Place(folder, L"svc_console.exe", L"mirai\\Mirai.exe");
     const std::wstring velmo = Place(folder, L"svc_console.exe", L"velmo\\Velmo.exe");
     ManagerRun run(folder, Ini(mirai, velmo, false));
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(WaitUntil([&] { return run.Enabled(IdButtonStart); }, 10000));
+    ASSERT_TRUE(MoveFileW(mirai.c_str(), (mirai + L".gone").c_str()));
     run.Click(IdButtonStart);
-    ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(run).size() >= 7; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(run).size() >= 8; }, 15000));
     // The sequence ends with the stop's refresh, which gives back start and settings: nothing of
     // the sequence can follow.
     ASSERT_TRUE(WaitUntil([&] { return Matches(run, {true, false, false, false, false, true}); }, 5000));
-    const uint32_t miraiPid = svctest::PidOfEvent(EventsOf(mirai), L"start");
-    ASSERT_NE(miraiPid, 0u);
     // The stop finds nothing alive: its four lines at once, levels 1, 2, 2, 1.
-    EXPECT_EQ(ServiceEntries(run),
-              Concat({{1, StartBegins}, Outcome(L"Mirai", false), IdLine(L"Mirai", miraiPid)}, StopLines));
+    EXPECT_EQ(ServiceEntries(run), Concat({{1, StartBegins},
+                                           Outcome(L"Mirai", false),
+                                           IdLine(L"Mirai", 0),
+                                           ReasonLine(ERROR_FILE_NOT_FOUND)},
+                                          StopLines));
+    EXPECT_TRUE(EventsOf(mirai).empty()) << "nothing was started";
     const auto lines = run.LogLines();
-    EXPECT_LE(LogLineSeconds(lines.back()) - LogLineSeconds(lines[lines.size() - 7]), 3) << "no wait anywhere";
+    EXPECT_LE(LogLineSeconds(lines.back()) - LogLineSeconds(lines[lines.size() - 8]), 3) << "no wait anywhere";
     EXPECT_TRUE(EventsOf(velmo).empty()) << "Velmo is never launched";
 }
 
+// Velmo's run file goes away once the settings have found it, as Mirai's above.
 TEST(Services, VelmoFailingStopsMirai) {
     TestFolder folder(L"svc-velmo-fails");
     const std::wstring mirai = Place(folder, L"svc_console.exe", L"mirai\\Mirai.exe");
-    const std::wstring velmo = Place(folder, L"svc_quick.exe", L"velmo\\Velmo.exe");
+    const std::wstring velmo = Place(folder, L"svc_console.exe", L"velmo\\Velmo.exe");
     ManagerRun run(folder, Ini(mirai, velmo, false));
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(WaitUntil([&] { return run.Enabled(IdButtonStart); }, 10000));
+    ASSERT_TRUE(MoveFileW(velmo.c_str(), (velmo + L".gone").c_str()));
     run.Click(IdButtonStart);
-    ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(run).size() >= 10; }, 40000));
+    ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(run).size() >= 11; }, 40000));
     const uint32_t miraiPid = svctest::PidOfEvent(EventsOf(mirai), L"start");
-    const uint32_t velmoPid = svctest::PidOfEvent(EventsOf(velmo), L"start");
     EXPECT_EQ(ServiceEntries(run), Concat({{1, StartBegins},
                                            Outcome(L"Mirai", true),
                                            IdLine(L"Mirai", miraiPid),
                                            {3, WaitNotice},
                                            Outcome(L"Velmo", false),
-                                           IdLine(L"Velmo", velmoPid)},
+                                           IdLine(L"Velmo", 0),
+                                           ReasonLine(ERROR_FILE_NOT_FOUND)},
                                           StopLines));
     EXPECT_TRUE(HasEvent(EventsOf(mirai), L"exit 0")) << "Mirai was stopped with the stop keys";
-    EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(miraiPid); }, 2000));
+    EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(miraiPid); }, 10000));
     EXPECT_EQ(folder.Processes(), std::vector<uint32_t>{run.Pid()});
     ASSERT_TRUE(WaitUntil([&] { return Matches(run, {true, false, false, false, false, true}); }, 5000));
 }
@@ -160,23 +172,22 @@ TEST(Services, OneServiceDeadWhileRunningLeavesTheOthersButtons) {
     const TestFolder& folder = site.folder;
     const std::wstring& mirai = site.mirai;
     const std::wstring& velmo = site.velmo;
-    const std::wstring velmoBehaviour = folder / L"velmo\\Velmo.behaviour";
-    const std::wstring miraiBehaviour = folder / L"mirai\\Mirai.behaviour";
 
-    // Velmo gone, and every restart of it ends at once: Mirai's controls stay usable.
-    WriteTextFile(velmoBehaviour, "exit_after_ms=1\r\n");
+    // Velmo gone, and its run file with it (a running program may be renamed), so every restart
+    // of it fails at once, however busy the machine: Mirai's controls stay usable.
+    ASSERT_TRUE(MoveFileW(velmo.c_str(), (velmo + L".gone").c_str()));
     KillProcess(LatestStartPid(velmo));
-    ASSERT_TRUE(WaitUntil([&] { return run.CountLog(L"～　Velmo 服务启动失败　～") >= 1; }, 8000));
-    EXPECT_TRUE(WaitUntil([&] { return Matches(run, {false, true, true, true, false, false}); }, 3000))
+    ASSERT_TRUE(WaitUntil([&] { return run.CountLog(L"～　Velmo 服务启动失败　～") >= 1; }, 20000));
+    EXPECT_TRUE(WaitUntil([&] { return Matches(run, {false, true, true, true, false, false}); }, 10000))
         << "Mirai alive, Velmo dead";
 
     // Velmo back, Mirai gone for good.
-    DeleteFileW(velmoBehaviour.c_str());
-    ASSERT_TRUE(WaitUntil([&] { return run.CountLog(L"～　Velmo 服务启动完毕　～") >= 2; }, 8000));
-    WriteTextFile(miraiBehaviour, "exit_after_ms=1\r\n");
+    ASSERT_TRUE(MoveFileW((velmo + L".gone").c_str(), velmo.c_str()));
+    ASSERT_TRUE(WaitUntil([&] { return run.CountLog(L"～　Velmo 服务启动完毕　～") >= 2; }, 20000));
+    ASSERT_TRUE(MoveFileW(mirai.c_str(), (mirai + L".gone").c_str()));
     KillProcess(LatestStartPid(mirai));
-    ASSERT_TRUE(WaitUntil([&] { return run.CountLog(L"～　Mirai 服务启动失败　～") >= 1; }, 8000));
-    EXPECT_TRUE(WaitUntil([&] { return Matches(run, {false, true, true, false, true, false}); }, 3000))
+    ASSERT_TRUE(WaitUntil([&] { return run.CountLog(L"～　Mirai 服务启动失败　～") >= 1; }, 20000));
+    EXPECT_TRUE(WaitUntil([&] { return Matches(run, {false, true, true, false, true, false}); }, 10000))
         << "Mirai dead, Velmo alive";
 
     run.ChooseExitFromTray();

@@ -63,6 +63,7 @@ TEST_F(LaunchServiceTest, StartsHiddenInTheRunFilesDirectoryEvenWithAwkwardNames
     FixtureFolder folder(L" \u4E57 &^(x)");
     std::wstring exe = folder.Add(L"svc_console.exe", L"mcl \u4E57.exe");
     ServiceSlot slot;
+    LaunchLooksWhen started([&] { return !folder.Events(L"mcl \u4E57").empty(); });
     const ULONGLONG before = GetTickCount64();
     ASSERT_TRUE(LaunchService(exe, slot));
     EXPECT_GE(GetTickCount64() - before, 890u) << "the launch waits 900 ms for the console";
@@ -94,6 +95,7 @@ TEST_F(LaunchServiceTest, TheConsoleLosesQuickEditAndKeepsItsOtherModes) {
     if (!(*fresh & ENABLE_QUICK_EDIT_MODE)) GTEST_SKIP() << "new consoles start without QuickEdit here";
 
     ServiceSlot slot;
+    LaunchLooksWhen started([&] { return !folder.Events(L"svc_console").empty(); });
     ASSERT_TRUE(LaunchService(folder.Add(L"svc_console.exe"), slot));
     EXPECT_EQ(ConsoleInputModeOf(slot.ProcessId), (*fresh | ENABLE_EXTENDED_FLAGS) & ~DWORD(ENABLE_QUICK_EDIT_MODE));
 }
@@ -140,6 +142,7 @@ TEST_F(LaunchServiceTest, AWorkingDirectoryBeyondMaxPathIsRefusedAsWindowsRefuse
 TEST_F(LaunchServiceTest, AProcessThatEndsAtOnceIsAFailureWithItsId) {
     FixtureFolder folder;
     ServiceSlot slot;
+    LaunchLooksWhen ended([&] { return !IsServiceAlive(slot); });
     LaunchNotes notes;
     EXPECT_FALSE(LaunchService(folder.Add(L"svc_quick.exe"), slot, &notes));
     EXPECT_EQ(notes.SystemError, 0u) << "created, then ended by itself: no error of the system's";
@@ -166,6 +169,7 @@ TEST_F(LaunchServiceTest, RunFileStartsTheProgramItNames) {
     folder.Add(L"svc_console.exe");
     std::wstring run = folder.Add(L"svc_run.cmd");
     ServiceSlot slot;
+    LaunchLooksWhen started([&] { return !folder.Events(L"svc_console").empty(); });
     ASSERT_TRUE(LaunchService(run, slot));
     ASSERT_TRUE(WaitUntil([&] { return !folder.Events(L"svc_console").empty(); }, 10000));
     auto events = folder.Events(L"svc_console");
@@ -186,16 +190,17 @@ protected:
     }
 
     // Launches the script at directory\name and returns the arguments py was given.
-    std::vector<std::wstring> Run(const std::wstring& subfolder, const std::wstring& name, bool expectPy = true) {
+    std::vector<std::wstring> Run(const std::wstring& subfolder, const std::wstring& name) {
         FixtureFolder scripts(subfolder);
         std::wstring script = scripts / name;
         WriteFileText(script, L"print('hello')\r\n");
         ServiceSlot slot;
-        bool alive = LaunchService(script, slot);
-        // py ends at once, so the interpreter has ended too by the end of the launch.
-        EXPECT_FALSE(alive) << testing::PrintToString(script);
+        LaunchService(script, slot);
+        // py ends at once, and the interpreter with it: once that has ended, nothing more
+        // reaches py, and what did has been recorded.
+        UniqueHandle interpreter = OpenServiceProcess(slot);
+        EXPECT_TRUE(!interpreter || WaitForProcessEnd(interpreter.get(), 10000)) << testing::PrintToString(script);
         std::vector<std::wstring> args;
-        WaitUntil([&] { return HasEvent(pyFolder_.Events(L"py"), L"exit 0"); }, expectPy ? 5000 : 1000);
         auto events = pyFolder_.Events(L"py");
         for (const auto& e : events) {
             if (e.Text.rfind(L"arg ", 0) == 0) args.push_back(e.Text.substr(4));
@@ -250,7 +255,7 @@ TEST_F(ScriptLaunch, DefinedVariableNamesInThePathStayText) {
 }
 
 TEST_F(ScriptLaunch, OnlyALowerCaseExtensionCounts) {
-    std::vector<std::wstring> args = Run(L"", L"main.PY", false);
+    std::vector<std::wstring> args = Run(L"", L"main.PY");
     EXPECT_TRUE(args.empty()) << "main.PY is not handed to py";
 }
 

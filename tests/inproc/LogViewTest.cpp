@@ -206,6 +206,105 @@ TEST(LogView, TrimKeepsTheNewestLinesTheViewAndTheSelection) {
 }
 
 namespace {
+
+struct LogBoxCopy {
+    explicit LogBoxCopy(LogBoxCopyForTests copy) { SetLogBoxCopyForTests(copy); }
+    ~LogBoxCopy() { SetLogBoxCopyForTests(LogBoxCopyForTests::Normal); }
+};
+
+// What a trim leaves for the user: the lines and their colours, the view, the selection.
+struct AfterTrim {
+    std::vector<std::wstring> lines;
+    std::vector<COLORREF> colors;
+    bool atEnd = false;
+    LONG top = 0;
+    CHARRANGE selection{};
+    int redone = 0;
+    int boxes = 0;
+    bool visible = false;
+};
+
+// 40 lines in turning colours, a selection and a view as the case sets them, then the 41st
+// line with limits of 40 and 10: the trim of the case's copy.
+AfterTrim TrimWith(LogBoxCopyForTests copy, int topLine, int selFirst, int selLast) {
+    LogBoxCopy seam(copy);
+    LogBoxWindow w(500, 200, true);
+    const COLORREF colors[] = {0x32FF78, 0xFFFF64, 0x64FFFF, 0xB496FF};
+    for (int i = 0; i < 40; ++i) AppendRichText(L"line " + std::to_wstring(i), colors[i % 3]);
+    auto before = w.Paragraphs();
+    CHARRANGE sel{before[static_cast<size_t>(selFirst)].start, before[static_cast<size_t>(selLast)].start + 4};
+    SendMessageW(w.box(), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+    if (topLine >= 0) {
+        w.ScrollToTop(before[static_cast<size_t>(topLine)].start);
+    } else {
+        SendMessageW(w.box(), EM_LINESCROLL, 0, 1000);
+    }
+    AppendRichText(L"line 40", colors[3]);
+
+    AfterTrim after;
+    after.redone = LogBoxCopiesRedoneForTests();
+    after.atEnd = w.AtEnd();
+    after.top = w.TopOfView();
+    SendMessageW(w.box(), EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&after.selection));
+    for (HWND child = FindWindowExW(w.host(), nullptr, nullptr, nullptr); child;
+         child = FindWindowExW(w.host(), child, nullptr, nullptr))
+        ++after.boxes;
+    after.visible = IsWindowVisible(w.box()) != FALSE;
+    // Reading formats moves the selection: last.
+    for (const auto& p : w.Paragraphs()) {
+        after.lines.push_back(p.text);
+        after.colors.push_back(w.ColorAt(p.start));
+    }
+    return after;
+}
+
+}  // namespace
+
+// A copy into the new box that breaks off (a stream error, or a stream that ends early without
+// one) loses no line: the trim ends as a trim in place does, with the same lines in their own
+// colours, the same view and the same selection. A copy that works is not redone.
+TEST(LogView, ATrimWhoseCopyFallsShortEndsAsATrimInPlace) {
+    LogBoxLimits limits(40, 10);
+    const struct {
+        const char* what;
+        int topLine, selFirst, selLast;
+    } cases[] = {
+        {"at the end", -1, 20, 22},
+        {"scrolled up above the trimmed text", 20, 24, 26},
+        {"scrolled up inside the trimmed text", 3, 5, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const AfterTrim inPlace = TrimWith(LogBoxCopyForTests::InPlace, c.topLine, c.selFirst, c.selLast);
+        ASSERT_EQ(inPlace.lines.size(), 31u);
+        EXPECT_EQ(inPlace.lines.front(), L"line 10");
+        EXPECT_EQ(inPlace.lines.back(), L"line 40");
+        const struct {
+            const char* how;
+            LogBoxCopyForTests copy;
+            int redone;
+        } copies[] = {
+            {"a stream error", LogBoxCopyForTests::StreamError, 1},
+            {"a stream that ends early", LogBoxCopyForTests::StreamEndsEarly, 1},
+            {"a copy that works", LogBoxCopyForTests::Normal, 0},
+        };
+        for (const auto& k : copies) {
+            SCOPED_TRACE(k.how);
+            const AfterTrim after = TrimWith(k.copy, c.topLine, c.selFirst, c.selLast);
+            EXPECT_EQ(after.redone, k.redone);
+            EXPECT_EQ(after.lines, inPlace.lines);
+            EXPECT_EQ(after.colors, inPlace.colors);
+            EXPECT_EQ(after.atEnd, inPlace.atEnd);
+            EXPECT_EQ(after.top, inPlace.top);
+            EXPECT_EQ(after.selection.cpMin, inPlace.selection.cpMin);
+            EXPECT_EQ(after.selection.cpMax, inPlace.selection.cpMax);
+            EXPECT_EQ(after.boxes, 1) << "one box in the window";
+            EXPECT_TRUE(after.visible);
+        }
+    }
+}
+
+namespace {
 // The host of a box whose right-button notification appends a line, once, and notes whether the
 // box still stands right after.
 struct AppendingHost {
@@ -265,6 +364,23 @@ TEST(LogView, BoxHoldsTheNewestFiveThousandLines) {
     ASSERT_EQ(p.size(), 4001u);
     EXPECT_EQ(p.front().text, L"1000");
     EXPECT_EQ(p.back().text, L"5000");
+}
+
+// At the product's limits too: a copy that breaks off still leaves the newest 4,001 lines, each
+// in its own colour.
+TEST(LogView, AFailingCopyAtTheRealLimitsKeepsTheNewestLinesInTheirColours) {
+    LogBoxCopy seam(LogBoxCopyForTests::StreamError);
+    LogBoxWindow w;
+    const COLORREF colors[] = {0xFFFF64, 0x32FF78, 0x64FFFF};
+    for (int i = 0; i < 5000; ++i) AppendRichText(std::to_wstring(i), colors[i % 3]);
+    AppendRichText(L"5000", colors[5000 % 3]);
+    EXPECT_EQ(LogBoxCopiesRedoneForTests(), 1);
+    const auto p = w.Paragraphs();
+    ASSERT_EQ(p.size(), 4001u);
+    for (size_t i = 0; i < p.size(); ++i) {
+        ASSERT_EQ(p[i].text, std::to_wstring(i + 1000)) << i;
+        ASSERT_EQ(w.ColorAt(p[i].start), colors[(i + 1000) % 3]) << i;
+    }
 }
 
 // Four threads append at once while the UI thread keeps pumping. Each line must come out

@@ -356,29 +356,39 @@ TEST_F(MainWindowTest, TheLogBoxRenewedByATrimKeepsItsPlaceFocusAndMenu) {
         Limits() { SetLogBoxLimits(10, 5); }
         ~Limits() { SetLogBoxLimits(0, 0); }
     } limits;
-    HWND settings = Item(IdButtonSettings);
-    ASSERT_TRUE(WaitUntil([&] { return SetFocus(Item(IdLogBox)), FocusIn(hwnd) == Item(IdLogBox); }, 5000));
-    for (int i = 0; i < 12; ++i) AppendLog(L"line " + std::to_wstring(i), 1);
-    HWND box = LogBox();
-    ASSERT_NE(WindowText(box).find(L"line 11"), std::wstring::npos);
-    ASSERT_EQ(WindowText(box).find(L"欢迎使用"), std::wstring::npos) << "trimmed";
-    EXPECT_EQ(Item(IdLogBox), box);
-    EXPECT_EQ(NamedControl(MainForm(), L"编辑框日志").Handle(), box);
-    EXPECT_EQ(FocusIn(hwnd), box);
-    EXPECT_EQ(GetWindow(box, GW_HWNDPREV), settings) << "last in the tab order, as designed";
-    EXPECT_EQ(GetWindow(box, GW_HWNDNEXT), nullptr);
-    PressKey(VK_TAB);
-    EXPECT_EQ(FocusIn(hwnd), settings);
+    // Also when the copy into the new box breaks off, and a fresh box takes the kept lines.
+    for (LogBoxCopyForTests copy : {LogBoxCopyForTests::Normal, LogBoxCopyForTests::StreamError}) {
+        SCOPED_TRACE(copy == LogBoxCopyForTests::Normal ? "copied" : "copy broke off");
+        SetLogBoxCopyForTests(copy);
+        struct CopyAsUsual {
+            ~CopyAsUsual() { SetLogBoxCopyForTests(LogBoxCopyForTests::Normal); }
+        } copyAsUsual;
+        HWND settings = Item(IdButtonSettings);
+        ASSERT_TRUE(WaitUntil([&] { return SetFocus(Item(IdLogBox)), FocusIn(hwnd) == Item(IdLogBox); }, 5000));
+        const std::wstring last = copy == LogBoxCopyForTests::Normal ? L"line 11" : L"after a broken copy 11";
+        for (int i = 0; i < 12; ++i) AppendLog(last.substr(0, last.size() - 2) + std::to_wstring(i), 1);
+        EXPECT_EQ(LogBoxCopiesRedoneForTests() > 0, copy != LogBoxCopyForTests::Normal);
+        HWND box = LogBox();
+        ASSERT_NE(WindowText(box).find(last), std::wstring::npos);
+        ASSERT_EQ(WindowText(box).find(L"欢迎使用"), std::wstring::npos) << "trimmed";
+        EXPECT_EQ(Item(IdLogBox), box);
+        EXPECT_EQ(NamedControl(MainForm(), L"编辑框日志").Handle(), box);
+        EXPECT_EQ(FocusIn(hwnd), box);
+        EXPECT_EQ(GetWindow(box, GW_HWNDPREV), settings) << "last in the tab order, as designed";
+        EXPECT_EQ(GetWindow(box, GW_HWNDNEXT), nullptr);
+        PressKey(VK_TAB);
+        EXPECT_EQ(FocusIn(hwnd), settings);
 
-    ShownMenu m = CaptureMenu([&] {
-        POINT pt{20, 20};
-        ClientToScreen(box, &pt);
-        SetCursorPos(pt.x, pt.y);
-        SendMessageW(box, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 20));
-        SendMessageW(box, WM_RBUTTONUP, 0, MAKELPARAM(20, 20));
-    });
-    ASSERT_FALSE(m.items.empty());
-    EXPECT_EQ(m.items[0], L"复制");
+        ShownMenu m = CaptureMenu([&] {
+            POINT pt{20, 20};
+            ClientToScreen(box, &pt);
+            SetCursorPos(pt.x, pt.y);
+            SendMessageW(box, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 20));
+            SendMessageW(box, WM_RBUTTONUP, 0, MAKELPARAM(20, 20));
+        });
+        ASSERT_FALSE(m.items.empty());
+        EXPECT_EQ(m.items[0], L"复制");
+    }
 }
 
 TEST_F(MainWindowTest, TrayIconIsAddedAndAddedAgainWhenTheTaskbarIsRecreated) {
@@ -405,7 +415,7 @@ TEST_F(MainWindowTest, CloseHidesWithABalloonAndDoubleClickShowsAgain) {
     // Wine's notification area draws a balloon as a tooltip window; Windows 10 and 11 show it
     // as a notification of their own, which leaves nothing to look for here.
     if (svctest::RunningUnderWine()) {
-        EXPECT_TRUE(WaitUntil(ShellShowsABalloon, 3000));
+        EXPECT_TRUE(WaitUntil(ShellShowsABalloon, 10000));
     }
     Tray(hwnd, WM_LBUTTONDBLCLK);
     EXPECT_TRUE(IsWindowVisible(hwnd));

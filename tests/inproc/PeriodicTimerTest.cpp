@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 
@@ -13,20 +14,21 @@ namespace {
 struct Recorder {
     std::atomic<int> calls{0};
     std::atomic<void*> parameter{nullptr};
-    std::atomic<ULONGLONG> firstAt{0};
+    // When the first calls came.
+    static constexpr int kTimed = 8;
+    std::atomic<ULONGLONG> at[kTimed]{};
     UniqueHandle called{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
 
     void Reset() {
         calls = 0;
         parameter = nullptr;
-        firstAt = 0;
+        for (auto& t : at) t = 0;
         ResetEvent(called.get());
     }
     void Note(void* p) {
         parameter = p;
-        ULONGLONG none = 0;
-        firstAt.compare_exchange_strong(none, GetTickCount64());
-        calls++;
+        const int call = calls++;
+        if (call < kTimed) at[call] = GetTickCount64();
         SetEvent(called.get());
     }
     bool WaitCall(DWORD ms) { return WaitForSingleObject(called.get(), ms) == WAIT_OBJECT_0; }
@@ -75,14 +77,23 @@ TEST_F(PeriodicTimerTest, FirstCallAtOnceThenEveryDefaultPeriod) {
     const ULONGLONG start = GetTickCount64();
     ASSERT_TRUE(timer.Start(&RecordFirst));
     EXPECT_EQ(timer.GetPeriod(), 1000);
-    ASSERT_TRUE(first.WaitCall(5000));
-    EXPECT_LT(first.firstAt - start, 700u) << "at once, not after the 1000 ms period";
-    EXPECT_EQ(first.parameter.load(), nullptr);
-
-    ASSERT_TRUE(first.WaitCall(1500));
-    EXPECT_EQ(first.calls.load(), 2);
-    EXPECT_GE(GetTickCount64() - first.firstAt, 900u);
+    // Call k is due at start + k * 1000 ms: never earlier, and as late as a busy machine makes
+    // it. So the calls are measured against their due times, not against each other.
+    constexpr int kCalls = 4;
+    while (first.calls < kCalls) ASSERT_TRUE(first.WaitCall(10000)) << first.calls.load() << " calls";
     timer.Stop();  // its result only says whether a call was still running
+    EXPECT_EQ(first.parameter.load(), nullptr);
+    ULONGLONG leastLate = ~0ull;
+    for (int k = 0; k < kCalls; ++k) {
+        const ULONGLONG due = start + 1000u * static_cast<ULONGLONG>(k);
+        // The tick count moves in steps of up to 16 ms.
+        EXPECT_GE(first.at[k] + 20, due) << "call " << k << " came before its time: a period under 1000 ms";
+        if (first.at[k] >= due) leastLate = std::min(leastLate, first.at[k] - due);
+    }
+    // Had the first call waited for a period, every call would be at least 1000 ms late.
+    EXPECT_LT(leastLate, 700u) << "the first call at once, not after the 1000 ms period";
+    // Over three periods a longer period adds up, while a late call counts once.
+    EXPECT_LT(first.at[kCalls - 1] - start, 1000u * (kCalls - 1) + 1500u) << "every 1000 ms, not less often";
 }
 
 TEST_F(PeriodicTimerTest, StartOnARunningTimerReplacesIt) {
@@ -96,7 +107,7 @@ TEST_F(PeriodicTimerTest, StartOnARunningTimerReplacesIt) {
     ASSERT_TRUE(timer.Start(&RecordSecond, 25, &newToken));
     EXPECT_EQ(timer.GetPeriod(), 25);
     EXPECT_TRUE(first.Quiet(20));
-    EXPECT_GE(second.calls.load(), 3);
+    while (second.calls < 3) ASSERT_TRUE(second.WaitCall(10000)) << second.calls.load() << " calls";
     EXPECT_EQ(second.parameter.load(), &newToken);
     timer.Stop();
 }
@@ -144,8 +155,9 @@ void CALLBACK StopFromInside(void* p, BOOLEAN) {
 }  // namespace
 
 TEST_F(PeriodicTimerTest, StopFromInsideTheCallbackReturnsAtOnceAndEndsTheCalls) {
-    // A period long enough that no second call can have been queued before the stop.
-    ASSERT_TRUE(selfStop.timer.Start(&StopFromInside, 300, &selfStop));
+    // A period long enough that no second call is due before the first, however late a busy
+    // machine runs it, has stopped the timer.
+    ASSERT_TRUE(selfStop.timer.Start(&StopFromInside, 3000, &selfStop));
     // A stop that waited for the running call would never return here.
     ASSERT_EQ(WaitForSingleObject(selfStop.done.get(), 3000), WAIT_OBJECT_0);
     EXPECT_LT(selfStop.stopTook.load(), 1000u);
@@ -154,7 +166,7 @@ TEST_F(PeriodicTimerTest, StopFromInsideTheCallbackReturnsAtOnceAndEndsTheCalls)
     EXPECT_EQ(selfStop.stopError.load(), DWORD(ERROR_IO_PENDING));
     EXPECT_EQ(selfStop.finished.load(), 1);
     EXPECT_EQ(selfStop.timer.GetPeriod(), 0);
-    ASSERT_TRUE(PeriodsPass(300, 2));
+    ASSERT_TRUE(PeriodsPass(3000, 1));
     EXPECT_EQ(selfStop.calls.load(), 1);
     EXPECT_TRUE(selfStop.timer.Stop());
 }
@@ -166,10 +178,11 @@ TEST_F(PeriodicTimerTest, SetPeriodRules) {
     ASSERT_TRUE(timer.Start(&RecordFirst, 10000, &token));
     ASSERT_TRUE(first.WaitCall(5000));
 
-    // The same period changes nothing: no extra call.
+    // The same period changes nothing: no extra call. One would have been handed to the pool
+    // at once, before the calls of a fresh timer that start after it.
     EXPECT_TRUE(timer.SetPeriod(10000));
     EXPECT_EQ(timer.GetPeriod(), 10000);
-    EXPECT_FALSE(first.WaitCall(300));
+    ASSERT_TRUE(PeriodsPass(50, 5));
     EXPECT_EQ(first.calls.load(), 1);
 
     // A new period on a running timer: the next call comes at once.

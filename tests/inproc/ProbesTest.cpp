@@ -139,6 +139,7 @@ TEST_F(Probes, AProgramWithAWindowOfItsOwnIsShownByItsConsole) {
 TEST_F(Probes, ToggleShowsAndActivatesThenHides) {
     FixtureFolder folder;
     ServiceSlot& slot = Slot(MiraiService);
+    LaunchLooksWhen started([&] { return !folder.Events(L"svc_console").empty(); });
     ASSERT_TRUE(LaunchService(folder.Add(L"svc_console.exe"), slot));
     const HWND console = slot.ConsoleWindow;
     ASSERT_NE(console, nullptr);
@@ -157,6 +158,7 @@ TEST_F(Probes, ToggleShowsAndActivatesThenHides) {
 TEST_F(Probes, WhileExitingAToggleShowsNothingAndTheExitsHideHides) {
     FixtureFolder folder;
     ServiceSlot& slot = Slot(VelmoService);
+    LaunchLooksWhen started([&] { return !folder.Events(L"svc_console").empty(); });
     ASSERT_TRUE(LaunchService(folder.Add(L"svc_console.exe"), slot));
     const HWND console = slot.ConsoleWindow;
     ASSERT_NE(console, nullptr);

@@ -22,20 +22,28 @@ ULONGLONG ThreadCpuMs() {
 // A window of the waiting thread that notes when its messages arrive.
 struct Listener {
     static inline std::atomic<ULONGLONG> sentAt{0};
+    static inline std::atomic<ULONGLONG> postedAt{0};
     static inline std::atomic<int> posted{0};
+    static inline HANDLE dispatching = nullptr;  // set when WM_APP + 2 is dispatched
     static LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         if (msg == WM_APP) {
             sentAt = GetTickCount64();
             return 42;
         }
         if (msg == WM_APP + 1) {
+            postedAt = GetTickCount64();
             posted++;
+            return 0;
+        }
+        if (msg == WM_APP + 2) {
+            SetEvent(dispatching);
             return 0;
         }
         return DefWindowProcW(h, msg, wp, lp);
     }
     Listener() {
         sentAt = 0;
+        postedAt = 0;
         posted = 0;
         WNDCLASSW wc{};
         wc.lpfnWndProc = Proc;
@@ -68,26 +76,39 @@ TEST(PumpingWait, NothingToWaitReturnsAtOnce) {
 
 TEST(PumpingWait, AnswersOtherThreadsAndDispatchesWhileWaiting) {
     Listener window;
-    LRESULT answer = 0;
-    ULONGLONG answeredAt = 0;
+    UniqueHandle dispatching(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    Listener::dispatching = dispatching.get();
+    std::atomic<LRESULT> answer{0};
+    std::atomic<bool> called{false};
+    // The other thread posts and sends once the wait has begun dispatching, and the wait lasts
+    // long enough for a busy machine to run that thread meanwhile.
     std::thread caller([&] {
-        Sleep(100);
+        WaitForSingleObject(dispatching.get(), 30000);
         PostMessageW(window.hwnd, WM_APP + 1, 0, 0);
         answer = SendMessageW(window.hwnd, WM_APP, 0, 0);
-        answeredAt = GetTickCount64();
+        called = true;
     });
+    PostMessageW(window.hwnd, WM_APP + 2, 0, 0);
     const ULONGLONG start = GetTickCount64();
-    PumpingWait(400);
+    PumpingWait(2000);
     const ULONGLONG end = GetTickCount64();
+    // A message sent too late for the wait is still answered here (without the code under
+    // test), so the thread can end.
+    for (const ULONGLONG until = GetTickCount64() + 30000; !called && GetTickCount64() < until;) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+    ASSERT_TRUE(called.load());
     caller.join();
 
-    EXPECT_GE(end - start, 395u);
-    EXPECT_LT(end - start, 5 * 400u);
-    EXPECT_EQ(answer, 42);
+    EXPECT_GE(end - start, 1995u);
+    EXPECT_LT(end - start, 5 * 2000u);
+    EXPECT_EQ(answer.load(), 42);
     ASSERT_NE(Listener::sentAt.load(), 0u);
-    EXPECT_LT(answeredAt, end) << "the sent message waited for the end of the wait";
-    EXPECT_LT(Listener::sentAt.load(), end) << "answered during the wait";
+    EXPECT_LT(Listener::sentAt.load(), end) << "the sent message was answered during the wait, not after it";
     EXPECT_EQ(Listener::posted.load(), 1);
+    EXPECT_LT(Listener::postedAt.load(), end) << "the posted message was dispatched during the wait";
 }
 
 TEST(PumpingWait, OneThousandMillisecondsLastAboutThat) {

@@ -59,6 +59,8 @@ protected:
 
 TEST_F(Sequences, StartThenStopWriteTheirLinesInOrder) {
     Configure(L"svc_console.exe", L"svc_console.exe");
+    // Each launch finds its console once the fixture runs.
+    LaunchLooksWhen running([&] { return folder_.ProcessesStarted(); });
     const ULONGLONG began = GetTickCount64();
     StartServices();
     EXPECT_GE(GetTickCount64() - began, (ULONGLONG)(Quick.LaunchSettleMs * 2 + Quick.MiraiHeadStartMs));
@@ -114,6 +116,8 @@ TEST_F(Sequences, MiraiFailingMeansNoWaitNoVelmoAndAStop) {
 
 TEST_F(Sequences, VelmoFailingStopsMirai) {
     Configure(L"svc_console.exe", L"svc_quick.exe");
+    // Velmo's launch looks once the process that ends at once has ended.
+    LaunchLooksWhen ended([] { return Slot(VelmoService).ProcessId == 0 || !IsServiceAlive(Slot(VelmoService)); });
     StartServices();
     const uint32_t mirai = PidOfEvent(folder_.Events(L"Mirai"), L"start");
     const uint32_t velmo = PidOfEvent(folder_.Events(L"Velmo"), L"start");

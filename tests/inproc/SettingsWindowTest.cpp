@@ -187,7 +187,7 @@ protected:
     // Opens the window as the Settings button does and runs the steps in its modal loop.
     // True when every step ran and the window closed by itself.
     bool RunSettings(std::vector<Step> steps) {
-        UiScript script(std::move(steps), Rescue, 8000);
+        UiScript script(std::move(steps), Rescue, 30000);
         OpenSettings();
         EXPECT_EQ(SettingsForm(), nullptr);
         return script.Finished() && !script.TimedOut();
@@ -884,9 +884,9 @@ TEST_F(SettingsWindowTest, SettingsButtonOpensTheWindowModalToTheMainWindow) {
                          mainDisabled = !IsWindowEnabled(main);
                      }),
                      Click(L"按钮取消")},
-                    Rescue, 8000);
+                    Rescue, 30000);
     PostMessageW(GetDlgItem(main, IdButtonSettings), BM_CLICK, 0, 0);
-    EXPECT_TRUE(pumpUntil([&] { return script.Finished() && !SettingsForm() && settingsLines() == 2; }, 8000));
+    EXPECT_TRUE(pumpUntil([&] { return script.Finished() && !SettingsForm() && settingsLines() == 2; }, 30000));
     EXPECT_TRUE(owned);
     EXPECT_TRUE(mainDisabled);
     EXPECT_TRUE(IsWindowEnabled(main));

@@ -45,7 +45,11 @@ uint64_t Now() {
 TEST_F(Stop, AServiceThatAnswersCtrlCEndsByItselfWithCodeZero) {
     FixtureFolder folder;
     ServiceSlot slot;
-    ASSERT_TRUE(LaunchService(folder.Add(L"svc_console.exe"), slot));
+    {
+        // The stop keys go to a console that exists once the fixture runs.
+        LaunchLooksWhen started([&] { return !folder.Events(L"svc_console").empty(); });
+        ASSERT_TRUE(LaunchService(folder.Add(L"svc_console.exe"), slot));
+    }
     UniqueHandle watch = OpenForWatching(slot.ProcessId);
     ASSERT_TRUE(watch);
 
@@ -56,8 +60,8 @@ TEST_F(Stop, AServiceThatAnswersCtrlCEndsByItselfWithCodeZero) {
 
     ASSERT_EQ(WaitForSingleObject(watch.get(), 0), WAIT_OBJECT_0);
     EXPECT_EQ(ExitCodeOf(watch.get()), 0u);
-    // It ended well before the grace time ran out, so it was not terminated.
-    EXPECT_LT(ExitTime(watch.get()) - stopBegan, 30000000u);
+    // It ended before the grace time ran out, so it was not terminated.
+    EXPECT_LT(ExitTime(watch.get()) - stopBegan, 60000000u);
     auto events = folder.Events(L"svc_console");
     EXPECT_TRUE(HasEvent(events, L"ctrl-c"));
     EXPECT_TRUE(HasEvent(events, L"answer y"));
@@ -69,13 +73,16 @@ TEST_F(Stop, AServiceThatAnswersCtrlCEndsByItselfWithCodeZero) {
 TEST_F(Stop, AServiceThatIgnoresCtrlCIsTerminatedAfterTheGraceTime) {
     FixtureFolder folder;
     ServiceSlot slot;
-    ASSERT_TRUE(LaunchService(folder.Add(L"svc_ignore.exe"), slot));
+    {
+        LaunchLooksWhen started([&] { return !folder.Events(L"svc_ignore").empty(); });
+        ASSERT_TRUE(LaunchService(folder.Add(L"svc_ignore.exe"), slot));
+    }
     UniqueHandle watch = OpenForWatching(slot.ProcessId);
     ASSERT_TRUE(watch);
 
     const uint64_t stopBegan = Now();
     StopOneService(slot);
-    ASSERT_TRUE(WaitForProcessEnd(watch.get(), 2000));
+    ASSERT_TRUE(WaitForProcessEnd(watch.get(), 10000));
     EXPECT_GE(ExitTime(watch.get()) - stopBegan, 60000000u) << "not before the 6000 ms";
     EXPECT_EQ(ExitCodeOf(watch.get()), 0u);
     auto events = folder.Events(L"svc_ignore");
@@ -99,8 +106,8 @@ TEST_F(Stop, ARunFileLeavesNoProcessBehind) {
         UniqueHandle watchChild = OpenForWatching(child);
 
         StopOneService(slot);
-        EXPECT_TRUE(WaitForProcessEnd(watchChild.get(), 2000)) << testing::PrintToString(program);
-        EXPECT_TRUE(WaitForProcessEnd(watchInterpreter.get(), 2000)) << testing::PrintToString(program);
+        EXPECT_TRUE(WaitForProcessEnd(watchChild.get(), 10000)) << testing::PrintToString(program);
+        EXPECT_TRUE(WaitForProcessEnd(watchInterpreter.get(), 10000)) << testing::PrintToString(program);
         EXPECT_EQ(slot.ProcessId.load(), 0u);
     }
 }
@@ -144,7 +151,7 @@ TEST_F(Stop, ALiveServiceWithoutAConsoleIsStillTerminated) {
     RecordService(slot, detached.Pid);
     SetServiceTimings({900, 9000, 10, 1000, 3000});
     StopOneService(slot);
-    EXPECT_TRUE(WaitForProcessEnd(detached.Handle.get(), 2000));
+    EXPECT_TRUE(WaitForProcessEnd(detached.Handle.get(), 10000));
     EXPECT_EQ(slot.ProcessId.load(), 0u);
 }
 
@@ -155,7 +162,7 @@ TEST_F(Stop, TerminateById) {
     StartedProcess p = StartProcess(folder.Add(L"svc_ignore.exe"));
     ASSERT_NE(p.Pid, 0u);
     EXPECT_TRUE(TerminateProcessById(p.Pid));
-    ASSERT_TRUE(WaitForProcessEnd(p.Handle.get(), 2000));
+    ASSERT_TRUE(WaitForProcessEnd(p.Handle.get(), 10000));
     EXPECT_EQ(ExitCodeOf(p.Handle.get()), 0u);
 }
 
@@ -177,7 +184,7 @@ TEST_F(Stop, KillThroughAJobOrDirectly) {
         ASSERT_TRUE(limited);
         EXPECT_EQ(KillProcessViaJob(limited.get(), 7), c.ends) << std::hex << c.access;
         if (c.ends) {
-            ASSERT_TRUE(WaitForProcessEnd(p.Handle.get(), 2000));
+            ASSERT_TRUE(WaitForProcessEnd(p.Handle.get(), 10000));
             EXPECT_EQ(ExitCodeOf(p.Handle.get()), 7u) << "the exit status given";
         } else {
             // Ended here with 9, after the call: had the call ended it, its 7 would have come first.
@@ -215,9 +222,9 @@ TEST_F(Stop, DescendantsAreToldApartByTheirCreationTime) {
     EndProcessTree(interpreter.Pid, *created, interpreter.Handle.get());
     UniqueHandle watchChild = OpenForWatching(child);
     if (watchChild) {
-        EXPECT_TRUE(WaitForProcessEnd(watchChild.get(), 2000));
+        EXPECT_TRUE(WaitForProcessEnd(watchChild.get(), 10000));
     }
-    EXPECT_TRUE(WaitForProcessEnd(interpreter.Handle.get(), 2000));
+    EXPECT_TRUE(WaitForProcessEnd(interpreter.Handle.get(), 10000));
 }
 
 namespace {

@@ -238,6 +238,8 @@ TEST_P(RestartCounting, CountsAndLimitAsStated) {
     EXPECT_EQ((int)Count(RestartNotice(L"Mirai")), c.Attempts);
     EXPECT_EQ((int)Count(IdLine(L"Mirai", 0)), c.RestartLives ? 0 : c.Attempts);
     EXPECT_EQ((int)Count(ReasonLine(ERROR_FILE_NOT_FOUND)), c.RestartLives ? 0 : c.Attempts);
+    // A relaunched fixture writes its start when a busy machine lets it run.
+    ASSERT_TRUE(WaitUntil([&] { return folder_.ProcessesStarted(); }, 10000));
     EXPECT_EQ((int)CountEvents(folder_.Events(L"Mirai"), L"start"), c.RestartLives ? c.Attempts : 0);
     EXPECT_EQ(Count(RestartNotice(L"Velmo")), 0u);
     EXPECT_EQ(Slot(VelmoService).RestartCount.load(), 3) << "the other's count is untouched";
@@ -356,6 +358,8 @@ TEST_F(Watchdog, ATickWhileAStartSequenceRunsDoesNothing) {
 
 TEST_F(Watchdog, AStopWaitsForARestartUnderWayAndNothingIsRestartedAfterIt) {
     SetServiceTimings({1200, 300, 10, 300, NoTimer});
+    // Every launch looks once its fixture runs, so each one the test ends has written its start.
+    LaunchLooksWhen running([&] { return folder_.ProcessesStarted(); });
     StartServices();
     ASSERT_EQ(ServicesRunning.load(), 1);
     ASSERT_EQ(WatchdogTimer().GetPeriod(), 0) << "ticked by hand only";

@@ -20,7 +20,9 @@
 #include "log/Log.h"
 #include "services/ProcessTree.h"
 #include "services/ServiceState.h"
+#include "services/ServiceTimings.h"
 #include "timing/PumpingWait.h"
+#include "timing/PumpingWaitTestHooks.h"
 
 namespace svctest {
 
@@ -283,6 +285,51 @@ private:
     }
 
     std::wstring path_;
+};
+
+// A wait as PumpingWait does it, for the hook below, which stands in for PumpingWait itself.
+inline void DispatchingWait(int32_t ms) {
+    const ULONGLONG end = GetTickCount64() + (ULONGLONG)(ms > 0 ? ms : 0);
+    for (ULONGLONG now; (now = GetTickCount64()) < end;) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, (DWORD)(end - now), QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE) && msg.message != WM_QUIT) {
+            if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) break;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+}
+
+// A launch waits its LaunchSettleMs and then looks at what it launched: a console to hide, a
+// process alive or gone. On a busy machine a fixture may not have begun by then, or one that
+// ends at once may not have ended yet, and the look would see a matter of luck. While this
+// lives, every launch's wait lasts its time and then until ready() holds (30 s at most), so the
+// look sees what the test means it to: the fixture's own first event, or its end. Other waits
+// are left as they are, except that a wait ended early by the exit now runs its full time.
+class LaunchLooksWhen {
+public:
+    explicit LaunchLooksWhen(std::function<bool()> ready) {
+        Ready() = std::move(ready);
+        SetPumpingWaitHookForTests(&Wait);
+    }
+    ~LaunchLooksWhen() {
+        SetPumpingWaitHookForTests(nullptr);
+        Ready() = nullptr;
+    }
+    LaunchLooksWhen(const LaunchLooksWhen&) = delete;
+    LaunchLooksWhen& operator=(const LaunchLooksWhen&) = delete;
+
+private:
+    static std::function<bool()>& Ready() {
+        static std::function<bool()> ready;
+        return ready;
+    }
+    static void Wait(int32_t ms) {
+        DispatchingWait(ms);
+        if (ms != Timings().LaunchSettleMs) return;
+        for (const ULONGLONG end = GetTickCount64() + 30000; !Ready()() && GetTickCount64() < end;) DispatchingWait(20);
+    }
 };
 
 // A process started by the test itself (not through the code under test), with its handle.
