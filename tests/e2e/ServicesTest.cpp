@@ -55,6 +55,9 @@ TEST(Services, StartTogglesConsolesAndStop) {
                                               {1, StartDone}}));
     const auto lines = run.LogLines();
     EXPECT_GE(LogLineSeconds(lines[lines.size() - 3]) - LogLineSeconds(lines[lines.size() - 4]), 9);
+    // Each fixture writes its start when a busy machine lets it run, which can be after the
+    // manager's launch has found it alive.
+    ASSERT_TRUE(WaitUntil([&] { return svctest::PidOfEvent(EventsOf(velmo), L"start") != 0; }, 10000));
     EXPECT_EQ(miraiPid, svctest::PidOfEvent(EventsOf(mirai), L"start"));
     EXPECT_EQ(velmoPid, svctest::PidOfEvent(EventsOf(velmo), L"start"));
     EXPECT_TRUE(ProcessAlive(miraiPid));
@@ -147,7 +150,8 @@ TEST(Services, VelmoFailingStopsMirai) {
     ASSERT_TRUE(MoveFileW(velmo.c_str(), (velmo + L".gone").c_str()));
     run.Click(IdButtonStart);
     ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(run).size() >= 11; }, 40000));
-    const uint32_t miraiPid = svctest::PidOfEvent(EventsOf(mirai), L"start");
+    uint32_t miraiPid = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (miraiPid = svctest::PidOfEvent(EventsOf(mirai), L"start")) != 0; }, 10000));
     EXPECT_EQ(ServiceEntries(run), Concat({{1, StartBegins},
                                            Outcome(L"Mirai", true),
                                            IdLine(L"Mirai", miraiPid),
