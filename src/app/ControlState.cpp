@@ -36,17 +36,26 @@ ControlInputs ReadControlInputs() {
     return in;
 }
 
+namespace {
+
 // The inputs are read on the calling thread; the outputs are written in one unit on the UI
 // thread, so passes from different threads never mix.
-void RefreshControls() {
+void RefreshFromAnyThread() {
     ControlInputs in = ReadControlInputs();
     RunOnUiThread([&] { ApplyControlInputs(in); });
 }
 
-void LockControls() {
+void LockFromAnyThread() {
     RunOnUiThread([] { LockMainControls(); });
 }
 
-void DisableConsoleButton(int serviceIndex) {
+void DisableConsoleButtonFromAnyThread(int serviceIndex) {
     RunOnUiThread([serviceIndex] { DisableMainConsoleButton(serviceIndex); });
 }
+
+const ControlHooks mainWindowHooks{RefreshFromAnyThread, LockFromAnyThread,
+                                   DisableConsoleButtonFromAnyThread};
+
+}  // namespace
+
+const ControlHooks* MainWindowControlHooks() { return &mainWindowHooks; }

@@ -3,6 +3,8 @@
 // service state in one pass.
 #include <string>
 
+struct ControlHooks;
+
 struct ControlInputs {
     bool pathsValid = false;
     bool miraiAlive = false;
@@ -29,3 +31,6 @@ struct ControlOutputs {
 ControlOutputs ComputeControlState(const ControlInputs& in, const std::wstring& miraiTag, const std::wstring& velmoTag);
 // Asks the system: liveness of both processes (each its own snapshot), console visibility.
 ControlInputs ReadControlInputs();
+// What the services call to refresh, lock or disable the main window's controls; each does
+// nothing while there is no live main window. The main window registers them as it is created.
+const ControlHooks* MainWindowControlHooks();

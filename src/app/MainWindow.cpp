@@ -16,6 +16,7 @@
 #include "config/AppConfig.h"
 #include "config/PathChecks.h"
 #include "log/Log.h"
+#include "services/ControlHooks.h"
 #include "services/ServiceState.h"
 #include "services/Services.h"
 #include "timing/PeriodicTimer.h"
@@ -243,6 +244,8 @@ UINT ActivateMessage() {
 const wchar_t* VersionText() { return VELMO_VERSION_WTEXT; }
 
 bool CreateMainWindow() {
+    // Before the window's creation starts the start-up worker, the first that may call them.
+    SetControlHooks(MainWindowControlHooks());
     static std::wstring className;
     className = MainWindowClassName();
     mainWindow = std::make_unique<MainWindow>(className.c_str());
