@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,7 +142,10 @@ struct Installation {
                                               : Place(folder, programs.mirai, L"mirai\\Mirai.exe")),
           mirai(programs.miraiThroughRunFile ? Place(folder, L"svc_run.cmd", L"mirai\\mcl.cmd") : loader),
           velmo(Place(folder, programs.velmo, L"velmo\\Velmo.exe")),
-          cloud(programs.cloud) {}
+          cloud(programs.cloud),
+          // The service fixtures write events; the demo programs do not.
+          miraiWritesEvents(wcsncmp(programs.mirai, L"svc_", 4) == 0),
+          velmoWritesEvents(wcsncmp(programs.velmo, L"svc_", 4) == 0) {}
 
     // Starts the manager (the real product unless another build is named), which starts both
     // services by itself, and waits for the start's end.
@@ -155,6 +159,15 @@ struct Installation {
         // The closing refresh unlocks the controls and the exit item.
         if (!WaitUntil([&] { return Matches(*run, {false, true, !cloud.empty(), true, true, false}); }, 5000))
             return ::testing::AssertionFailure() << "the controls did not follow the start";
+        // Each program writes its start when a busy machine lets it run, which can be after the
+        // manager's launch found it alive: tests take its process from that event.
+        if (!WaitUntil(
+                [&] {
+                    return (!miraiWritesEvents || LoaderPid() != 0) &&
+                           (!velmoWritesEvents || svctest::PidOfEvent(EventsOf(velmo), L"start") != 0);
+                },
+                10000))
+            return ::testing::AssertionFailure() << "a started program wrote no start";
         return ::testing::AssertionSuccess();
     }
 
@@ -166,6 +179,8 @@ struct Installation {
     std::wstring mirai;   // what the INI names for Mirai: its run file, or its program
     std::wstring velmo;
     std::wstring cloud;
+    bool miraiWritesEvents;
+    bool velmoWritesEvents;
 };
 
 // The log's history as the manager left it: its day files, oldest first, one after the other.

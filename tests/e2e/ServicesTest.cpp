@@ -180,7 +180,9 @@ TEST(Services, OneServiceDeadWhileRunningLeavesTheOthersButtons) {
     // Velmo gone, and its run file with it (a running program may be renamed), so every restart
     // of it fails at once, however busy the machine: Mirai's controls stay usable.
     ASSERT_TRUE(MoveFileW(velmo.c_str(), (velmo + L".gone").c_str()));
-    KillProcess(LatestStartPid(velmo));
+    const uint32_t velmoPid = StartedProgram(velmo);
+    ASSERT_NE(velmoPid, 0u);
+    KillProcess(velmoPid);
     ASSERT_TRUE(WaitUntil([&] { return run.CountLog(L"～　Velmo 服务启动失败　～") >= 1; }, 20000));
     EXPECT_TRUE(WaitUntil([&] { return Matches(run, {false, true, true, true, false, false}); }, 10000))
         << "Mirai alive, Velmo dead";

@@ -54,7 +54,7 @@ TEST(WatchdogRun, KilledServicesAreRestartedAndAnExitDuringARestartLeavesNothing
         },
         Period + Launch + 4000, 20));
     const ULONGLONG restarted = GetTickCount64() - killed;
-    const uint32_t secondMirai = LatestStartPid(site.mirai);
+    const uint32_t secondMirai = StartedProgram(site.mirai, 2);
     ASSERT_NE(secondMirai, firstMirai);
     EXPECT_EQ(From(*run, seen),
               (std::vector<LogEntry>{RestartNotice(L"Mirai"), Outcome(L"Mirai", true), IdLine(L"Mirai", secondMirai)}));
@@ -72,7 +72,7 @@ TEST(WatchdogRun, KilledServicesAreRestartedAndAnExitDuringARestartLeavesNothing
     KillProcess(secondMirai);
     KillProcess(firstVelmo);
     ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(*run).size() >= seen + 6; }, Period + 2 * Launch + 5000));
-    const uint32_t thirdMirai = LatestStartPid(site.mirai), secondVelmo = LatestStartPid(site.velmo);
+    const uint32_t thirdMirai = StartedProgram(site.mirai, 3), secondVelmo = StartedProgram(site.velmo, 2);
     EXPECT_EQ(From(*run, seen), (std::vector<LogEntry>{RestartNotice(L"Mirai"), Outcome(L"Mirai", true),
                                                        IdLine(L"Mirai", thirdMirai), RestartNotice(L"Velmo"),
                                                        Outcome(L"Velmo", true), IdLine(L"Velmo", secondVelmo)}));

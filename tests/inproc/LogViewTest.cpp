@@ -9,6 +9,7 @@
 #include "log/Log.h"
 #include "log/LogTestHooks.h"
 #include "timing/PumpingWait.h"
+#include "support/ClipboardTurn.h"
 
 namespace {
 const std::wstring kWrapping =
@@ -499,6 +500,7 @@ TEST(LogView, LogBoxProcDrawsNoFrameAndPassesTheRestOn) {
 }
 
 TEST(LogView, SelectionLengthAndCopy) {
+    ClipboardTurn clipboard;
     LogBoxWindow w;
     AppendLog(L"复制这一行", 1);
     CHARRANGE none{3, 3};

@@ -24,6 +24,7 @@
 #include "services/ServiceState.h"
 #include "services/ServiceTestHooks.h"
 #include "services/ServiceTimings.h"
+#include "support/ClipboardTurn.h"
 #include "support/ImageSize.h"
 #include "support/SavedVariable.h"
 #include "support/ServiceTestSupport.h"
@@ -337,6 +338,7 @@ TEST_F(MainWindowTest, LogBoxMenuHasCopyOnTopAndTheTrayMenuHidesItAgain) {
 }
 
 TEST_F(MainWindowTest, CopyPutsExactlyTheSelectionOnTheClipboard) {
+    ClipboardTurn clipboard;
     HWND box = Item(IdLogBox);
     SendMessageW(box, EM_SETSEL, 2, 6);
     wchar_t expected[16] = L"";
@@ -705,6 +707,7 @@ HWND CaretOwner() {
 }
 
 TEST_F(MainWindowTest, TheLogBoxHasNoCaretYetSelectsAndCopies) {
+    ClipboardTurn clipboard;
     HWND box = Item(IdLogBox);
     ASSERT_TRUE(WaitUntil([&] { return SetFocus(box), FocusIn(hwnd) == box; }, 5000));
     EXPECT_NE(CaretOwner(), box) << "focused";
@@ -773,6 +776,7 @@ TEST(MainWindowFocus, StartsOnTheFirstUsableControlInTheOrderOfUse) {
 }
 
 TEST_F(MainWindowTest, TabReachesTheLogBoxWhereCtrlAAndCtrlCCopyEverything) {
+    ClipboardTurn clipboard;
     HWND settings = Item(IdButtonSettings), box = Item(IdLogBox);
     ASSERT_TRUE(WaitUntil([&] { return SetFocus(settings), FocusIn(hwnd) == settings; }, 5000));
     // Every other button is disabled now: the log box is the next stop, and Tab leaves it again.

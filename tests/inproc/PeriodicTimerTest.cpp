@@ -206,8 +206,9 @@ TEST_F(PeriodicTimerTest, SetPeriodRules) {
     const int before = first.calls;
     EXPECT_TRUE(timer.SetPeriod(25));
     EXPECT_EQ(timer.GetPeriod(), 25);
-    ASSERT_TRUE(first.WaitCall(2000));
-    ASSERT_TRUE(first.WaitCall(2000));
+    // A call of the stopped period that was under way may have signalled after `before` was
+    // read: wait for two calls counted from it, not for two signals.
+    for (int signals = 0; signals < 10 && first.calls - before < 2; ++signals) first.WaitCall(2000);
     EXPECT_GE(first.calls - before, 2);
     EXPECT_EQ(first.parameter.load(), nullptr);
 

@@ -169,7 +169,11 @@ public:
         static LONG counter = 0;
         path_ = TempFolder() + L"velmo-svc-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                 std::to_wstring(InterlockedIncrement(&counter)) + suffix;
-        CreateDirectoryW(path_.c_str(), nullptr);
+        // Process ids come round again: what a killed run left under this name goes first.
+        if (!CreateDirectoryW(path_.c_str(), nullptr) && GetLastError() == ERROR_ALREADY_EXISTS) {
+            RemoveTree(path_);
+            CreateDirectoryW(path_.c_str(), nullptr);
+        }
     }
     ~FixtureFolder() {
         EndProcesses();

@@ -26,9 +26,21 @@ public:
         wchar_t unique[96];
         wsprintfW(unique, L"velmo-%s-%lu-%ld", name.c_str(), GetCurrentProcessId(), InterlockedIncrement(&counter));
         path_ = TempFolder() + unique;
-        CreateDirectoryW(path_.c_str(), nullptr);
+        // Process ids come round again: a folder a run that was killed left behind under the
+        // same name goes first, so no test reads another run's files.
+        if (!CreateDirectoryW(path_.c_str(), nullptr) && GetLastError() == ERROR_ALREADY_EXISTS) {
+            Remove();
+            CreateDirectoryW(path_.c_str(), nullptr);
+        }
     }
-    ~TempDir() {
+    ~TempDir() { Remove(); }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::wstring& Path() const { return path_; }
+    std::wstring operator/(const std::wstring& relative) const { return path_ + L"\\" + relative; }
+
+private:
+    void Remove() const {
         std::wstring from = path_ + L'\0';
         SHFILEOPSTRUCTW op{};
         op.wFunc = FO_DELETE;
@@ -36,12 +48,7 @@ public:
         op.fFlags = FOF_NO_UI;
         SHFileOperationW(&op);
     }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::wstring& Path() const { return path_; }
-    std::wstring operator/(const std::wstring& relative) const { return path_ + L"\\" + relative; }
 
-private:
     std::wstring path_;
 };
 
