@@ -57,7 +57,7 @@ SequenceLock& StopLock() {
 std::atomic<bool> sequencesOpen{false};
 
 // Enters lock and leaves it when the result goes.
-auto Hold(SequenceLock& lock) {
+[[nodiscard]] auto Hold(SequenceLock& lock) {
     lock.Enter();
     return ScopeExit([&lock] { lock.Leave(); });
 }
