@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/MainWindow.h"
+#include "base/ComOwners.h"
 #include "base/UniqueHandle.h"
 #include "config/AppConfig.h"
 #include "config/DataFolders.h"
@@ -39,22 +40,19 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     UniqueHandle instanceMutex;
     if (HandOverToRunningInstance(instanceMutex)) return 0;
 
-    OleInitialize(nullptr);
+    // Drop targets need it; balanced whichever way the program ends.
+    const OleInitialization ole;
     InstallCtrlEventShield();
     SetCurrentDirectoryW(RunDirectory().c_str());
     // Before the day files and the settings are first touched: where they are kept.
     ChooseDataFolders();
     // Without the courier no worker could hand anything to this thread.
-    if (!InitUiThread()) {
-        OleUninitialize();
-        return 1;
-    }
+    if (!InitUiThread()) return 1;
     // Before the window, so the banner goes to the day file too.
     StartLogHistory(LogFolder());
     if (!CreateMainWindow()) {
         StopLogHistory();
         ShutdownUiThread();
-        OleUninitialize();
         return 1;
     }
 
@@ -62,6 +60,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchUiMessage(msg);
     ShutdownUiThread();
     StopLogHistory();
-    OleUninitialize();
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "config/AppConfig.h"
 #include "config/PathChecks.h"
 #include "log/Log.h"
+#include "log/LogBox.h"
 #include "services/ControlHooks.h"
 #include "services/ServiceState.h"
 #include "services/Services.h"
@@ -140,11 +141,8 @@ void OnCreated() {
     HWND logBox = mainWindow->logBox.Handle();
     ConfigureLogBox(logBox);
     InstallLogBoxProc(logBox);
-    SetLogBox(logBox);
-    // The box renews itself at a trim; the control follows it to its new window.
-    SetLogBoxRenewedHandler([](HWND, HWND newBox) {
-        if (mainWindow) mainWindow->logBox.ReplaceHandle(newBox);
-    });
+    // A trim renews the box by asking the control to replace its window.
+    SetLogBox(mainWindow->logBox);
     // The right button's release reaches the window as a notification.
     SendMessageW(logBox, EM_SETEVENTMASK, 0, SendMessageW(logBox, EM_GETEVENTMASK, 0, 0) | ENM_MOUSEEVENTS);
     // The notification area shows small icons at the taskbar's scale, with one monitor the window's.
@@ -257,7 +255,6 @@ bool CreateMainWindow() {
     f.onMessage = OnMessage;
     f.onDestroy = [] {
         SetLogBox(nullptr);
-        SetLogBoxRenewedHandler(nullptr);
         tray.Remove();
         PostQuitMessage(0);
     };

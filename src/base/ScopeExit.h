@@ -7,8 +7,10 @@
 #include <type_traits>
 #include <utility>
 
+// Discarded, a guard gives back at once what was just taken: helpers that return one are
+// [[nodiscard]] too, so `Hold(lock);` alone does not build.
 template <typename F>
-class ScopeExit {
+class [[nodiscard]] ScopeExit {
 public:
     explicit ScopeExit(F onExit) noexcept(std::is_nothrow_move_constructible_v<F>) : onExit_(std::move(onExit)) {}
     ~ScopeExit() {

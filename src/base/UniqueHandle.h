@@ -3,8 +3,22 @@
 #include <windows.h>
 #include <utility>
 
+// Closing never changes the caller's last error: an owner may go between a failing call and the
+// GetLastError that explains it.
+class KeepLastError {
+public:
+    KeepLastError() : error_(::GetLastError()) {}
+    ~KeepLastError() { ::SetLastError(error_); }
+    KeepLastError(const KeepLastError&) = delete;
+    KeepLastError& operator=(const KeepLastError&) = delete;
+
+private:
+    DWORD error_;
+};
+
+// Discarded, an owner closes what it was given at once.
 template <typename T, typename Traits>
-class UniqueAny {
+class [[nodiscard]] UniqueAny {
 public:
     UniqueAny() = default;
     explicit UniqueAny(T value) : value_(value) {}
@@ -22,7 +36,10 @@ public:
     explicit operator bool() const { return valid(); }
 
     void reset(T value = Traits::invalid()) {
-        if (valid()) Traits::close(value_);
+        if (valid()) {
+            KeepLastError keep;
+            Traits::close(value_);
+        }
         value_ = value;
     }
     T release() {
@@ -86,6 +103,12 @@ struct LocalMemTraits {
     static void close(HLOCAL h) { ::LocalFree(h); }
 };
 
+// Deleting a queue cancels and deletes its timers without waiting for a call in progress.
+struct TimerQueueTraits {
+    static HANDLE invalid() { return nullptr; }
+    static void close(HANDLE h) { ::DeleteTimerQueueEx(h, nullptr); }
+};
+
 using UniqueHandle = UniqueAny<HANDLE, KernelHandleTraits>;     // processes, threads, timers
 using UniqueFile = UniqueAny<HANDLE, FileHandleTraits>;         // CreateFile results
 using UniqueFind = UniqueAny<HANDLE, FindHandleTraits>;         // FindFirstFile searches
@@ -98,3 +121,4 @@ using UniqueMenu = UniqueAny<HMENU, MenuTraits>;
 using UniqueWindow = UniqueAny<HWND, WindowTraits>;  // windows of this thread
 using UniqueLocalMem = UniqueAny<HLOCAL, LocalMemTraits>;
 using UniqueWaitRegistration = UniqueAny<HANDLE, WaitRegistrationTraits>;
+using UniqueTimerQueue = UniqueAny<HANDLE, TimerQueueTraits>;

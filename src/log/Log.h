@@ -32,18 +32,8 @@ struct LogCharFormat {
 };
 CHARFORMAT2W ToCharFormat(const LogCharFormat& format);
 
-// The box every append goes to; null detaches it (appends then do nothing).
-void SetLogBox(HWND richEdit);
-HWND LogBox();
-// Settings of the box for a rich edit created with the window styles below: read-only,
-// background, no text limit, empty.
+// The window styles of a rich edit that ConfigureLogBox (log/LogBox.h) makes the log box.
 constexpr DWORD LogBoxStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY;
-void ConfigureLogBox(HWND richEdit);
-// Replaces the box's window procedure so no border or scroll bar is drawn.
-void InstallLogBoxProc(HWND richEdit);
-// The box is renewed when it drops its oldest lines (LogBoxLines.h): the window holding it is
-// told the old and the new handle, before the old one is destroyed.
-void SetLogBoxRenewedHandler(void (*renewed)(HWND oldBox, HWND newBox));
 
 // The box keeps the newest LogBoxMaxLines log lines: past that, the oldest LogBoxTrimLines go
 // in one block. A view scrolled up stays on its text, one at the end stays at the end, and a
@@ -58,7 +48,3 @@ void AppendLog(std::wstring_view text, int level);
 void AppendRichText(std::wstring_view text, COLORREF color);
 // The five banner lines, in the box and in the day file.
 void WriteBanner(std::wstring_view windowCaption, std::wstring_view versionText);
-
-// For the box's "复制" menu item: characters selected now, and copying them to the clipboard.
-int LogSelectionLength();
-void CopyLogSelection();

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "log/Log.h"
+#include "log/LogBox.h"
 #include "log/LogBoxLines.h"
 #include "log/LogHistory.h"
 #include "ui/UiThread.h"

@@ -1,17 +1,22 @@
-// The rich-edit box the log goes to: its handle, settings, window procedure and selection.
+#include "log/LogBox.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "base/UniqueHandle.h"
 #include "log/Log.h"
 #include "log/LogBoxLines.h"
 #include "log/LogTestHooks.h"
+#include "ui/Control.h"
 
 namespace {
 std::atomic<HWND> logBox{nullptr};
+// The control whose window the box is, if it is one (UI thread).
+Control* boxControl = nullptr;
 constexpr wchar_t kPreviousProcProp[] = L"VelmoLogBoxPreviousProc";
 
 // Calls of LogBoxProc under way (UI thread): a box inside one of its own messages is never
@@ -63,7 +68,13 @@ LRESULT CALLBACK LogBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 void SetLogBox(HWND richEdit) {
     // A box is set on the UI thread, before any append reaches it.
     ResetLogBoxLines();
+    boxControl = nullptr;
     logBox = richEdit;
+}
+
+void SetLogBox(Control& richEdit) {
+    SetLogBox(richEdit.Handle());
+    boxControl = &richEdit;
 }
 
 HWND LogBox() { return logBox.load(); }
@@ -112,7 +123,6 @@ void CopyLogSelection() {
 }
 
 namespace {
-void (*renewedHandler)(HWND, HWND) = nullptr;
 LogBoxCopyForTests copyForTests = LogBoxCopyForTests::Normal;
 int copiesRedone = 0;
 
@@ -203,14 +213,18 @@ UniqueWindow MakeBoxLike(const BoxLook& look, HWND after) {
     return box;
 }
 
-// The box the log goes to from now on, and the window that holds it told so.
-void HandOver(HWND from, HWND to) {
-    logBox = to;
-    if (renewedHandler) renewedHandler(from, to);
+// The box the log goes to from now on. The old one goes: its control replaces its own window,
+// a bare one is destroyed here.
+void HandOver(HWND from, UniqueWindow to) {
+    logBox = to.get();
+    if (boxControl && boxControl->Handle() == from) {
+        boxControl->ReplaceWindow(std::move(to));
+        return;
+    }
+    to.release();
+    DestroyWindow(from);
 }
 }  // namespace
-
-void SetLogBoxRenewedHandler(void (*renewed)(HWND, HWND)) { renewedHandler = renewed; }
 
 void SetLogBoxCopyForTests(LogBoxCopyForTests copy) {
     copyForTests = copy;
@@ -241,11 +255,10 @@ RenewedLogBox RenewLogBox(HWND old, LONG from, const std::function<void(HWND)>& 
     // The old box goes before the new one is filled: a box holds some ten kilobytes a line
     // under Wine, whose heap keeps what a box frees, and two full boxes at once would leave the
     // process that much bigger for good. What the copy might lose is appended again below.
-    renewed.box = box.release();
+    renewed.box = box.get();
     renewed.shown = (look.style & WS_VISIBLE) != 0;
     renewed.focused = GetFocus() == old;
-    HandOver(old, renewed.box);
-    DestroyWindow(old);
+    HandOver(old, std::move(box));
 
     EndHalfWayForTests(rtf.bytes);
     EDITSTREAM in{reinterpret_cast<DWORD_PTR>(&rtf), 0, ReadRtf};
@@ -256,9 +269,8 @@ RenewedLogBox RenewLogBox(HWND old, LONG from, const std::function<void(HWND)>& 
     // by line in their own format, as slow as a trim in place and as sure as any append.
     ++copiesRedone;
     if (UniqueWindow fresh = MakeBoxLike(look, renewed.box)) {
-        HandOver(renewed.box, fresh.get());
-        DestroyWindow(renewed.box);
-        renewed.box = fresh.release();
+        const HWND stale = std::exchange(renewed.box, fresh.get());
+        HandOver(stale, std::move(fresh));
     } else {
         SetWindowTextW(renewed.box, L"");
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "log/Log.h"
+#include "log/LogBox.h"
 #include "log/LogTestHooks.h"
 
 namespace {

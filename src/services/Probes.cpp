@@ -93,6 +93,6 @@ void ToggleConsoleWindow(int serviceIndex) {
     if (show) SwitchToThisWindow(console, TRUE);
     // The change happens on the console's own thread. Give it a moment, never more, so the
     // captions that follow name what the next click will do.
-    for (int waited = 0; waited < 250 && (IsWindowVisible(console) != FALSE) != show; waited += 10) PumpingWait(10);
+    PumpingWaitUntil([console, show] { return (IsWindowVisible(console) != FALSE) == show; }, 250, 10);
     RefreshControls();
 }

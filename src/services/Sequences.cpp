@@ -32,7 +32,7 @@ public:
         if (TryEnterCriticalSection(&section_)) return;
         // The UI thread must keep answering: the holder may be waiting for it to append a line.
         if (IsUiThread()) {
-            while (!TryEnterCriticalSection(&section_)) PumpingWait(5);
+            PumpingWaitUntil([this] { return TryEnter(); }, -1, 5);
         } else {
             EnterCriticalSection(&section_);
         }
@@ -57,7 +57,7 @@ SequenceLock& StopLock() {
 std::atomic<bool> sequencesOpen{false};
 
 // Enters lock and leaves it when the result goes.
-auto Hold(SequenceLock& lock) {
+[[nodiscard]] auto Hold(SequenceLock& lock) {
     lock.Enter();
     return ScopeExit([&lock] { lock.Leave(); });
 }

@@ -55,12 +55,7 @@ void BeginExit() {
 HANDLE ExitEvent() { return ExitEventHandle().get(); }
 
 bool WaitForServiceWork(int timeoutMs) {
-    ULONGLONG end = GetTickCount64() + (ULONGLONG)timeoutMs;
-    while (activeWork.load() > 0) {
-        if (GetTickCount64() >= end) return false;
-        PumpingWait(20);
-    }
-    return true;
+    return PumpingWaitUntil([] { return activeWork.load() <= 0; }, timeoutMs, 20);
 }
 
 void ResetServiceWork() { ResetEvent(ExitEventHandle().get()); }

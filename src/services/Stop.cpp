@@ -85,14 +85,6 @@ void EndDescendants(uint32_t processId, uint64_t created) {
     for (auto it = descendants.rbegin(); it != descendants.rend(); ++it) EndProcess(it->ProcessId, it->Handle.get());
 }
 
-// Waits, dispatching messages, until the process has ended or the limit has passed.
-void WaitUntilEnded(HANDLE process, int32_t limitMs) {
-    for (int32_t waited = 0; waited < limitMs; waited += 10) {
-        if (WaitForSingleObject(process, 0) != WAIT_TIMEOUT) return;
-        PumpingWait(10);
-    }
-}
-
 }  // namespace
 
 bool TerminateProcessById(uint32_t processId) {
@@ -125,7 +117,7 @@ void EndProcessTree(uint32_t processId, uint64_t created, HANDLE process) {
     EndDescendants(processId, created);
     if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) EndProcess(processId, process);
     // What the service started between the first sweep and its own end.
-    WaitUntilEnded(process, 500);
+    PumpingWaitFor(process, 500);
     EndDescendants(processId, created);
 }
 

@@ -141,12 +141,7 @@ void WatchServiceEnd(int serviceIndex) {
 bool WaitForWatchdogTick() {
     // A look restarts two services at most: two launch waits, their spacing and their lines. The
     // bound only keeps a stop from hanging should a look never end.
-    const ULONGLONG deadline = GetTickCount64() + 15000;
-    while (looking.load()) {
-        if (GetTickCount64() >= deadline) return false;
-        PumpingWait(10);
-    }
-    return true;
+    return PumpingWaitUntil([] { return !looking.load(); }, 15000, 10);
 }
 
 uint64_t WatchdogEndsTakenIn() { return endsTakenIn.load(); }

@@ -1,12 +1,22 @@
 #include "timing/PeriodicTimer.h"
 
+#include "timing/PeriodicTimerTestHooks.h"
+
+#include <utility>
+
 #include "base/ScopeExit.h"
 
 namespace {
 // Holds lock exclusively until the result goes.
-auto HoldExclusive(SRWLOCK& lock) {
+[[nodiscard]] auto HoldExclusive(SRWLOCK& lock) {
     AcquireSRWLockExclusive(&lock);
     return ScopeExit([&lock] { ReleaseSRWLockExclusive(&lock); });
+}
+
+// Holds lock shared until the result goes.
+[[nodiscard]] auto HoldShared(SRWLOCK& lock) {
+    AcquireSRWLockShared(&lock);
+    return ScopeExit([&lock] { ReleaseSRWLockShared(&lock); });
 }
 }  // namespace
 
@@ -26,57 +36,58 @@ bool PeriodicTimer::Stop() {
     return StopLocked();
 }
 
-bool PeriodicTimer::SetPeriod(int32_t period) {
+bool PeriodicTimer::Running() const {
+    const auto held = HoldShared(lock_);
+    return period_ > 0;
+}
+
+bool SetTimerPeriod(PeriodicTimer& timer, int32_t period) {
     if (period < 0) return false;
-    const auto held = HoldExclusive(lock_);
-    if (period_ == 0) {
+    const auto held = HoldExclusive(timer.lock_);
+    if (timer.period_ == 0) {
         if (period == 0) return true;
         // Never started: there is nothing to run.
-        if (!callback_) return false;
-        return StartLocked(callback_, period, nullptr);
+        if (!timer.callback_) return false;
+        return timer.StartLocked(timer.callback_, period, nullptr);
     }
-    if (period == period_) return true;
-    if (period == 0) return StopLocked();
-    if (!ChangeTimerQueueTimer(timerQueue_, timer_, 0, static_cast<ULONG>(period))) return false;
-    period_ = period;
+    if (period == timer.period_) return true;
+    if (period == 0) return timer.StopLocked();
+    if (!ChangeTimerQueueTimer(timer.queue_.get(), timer.timer_, 0, static_cast<ULONG>(period))) return false;
+    timer.period_ = period;
     return true;
 }
 
-int32_t PeriodicTimer::GetPeriod() const {
-    AcquireSRWLockShared(&lock_);
-    ScopeExit release([this] { ReleaseSRWLockShared(&lock_); });
-    return period_;
+int32_t TimerPeriod(const PeriodicTimer& timer) {
+    const auto held = HoldShared(timer.lock_);
+    return timer.period_;
 }
 
 bool PeriodicTimer::StartLocked(WAITORTIMERCALLBACK callback, int32_t period, void* parameter) {
-    if (timerQueue_ || timer_) StopLocked();
+    if (queue_) StopLocked();
     callback_ = callback;
     // A queue of its own for every start: the default queue could not be deleted with the timer.
-    timerQueue_ = CreateTimerQueue();
-    if (!timerQueue_) return false;
+    UniqueTimerQueue queue(CreateTimerQueue());
+    if (!queue) return false;
+    HANDLE timer = nullptr;
     // Due time 0: the first call follows at once.
-    if (!CreateTimerQueueTimer(&timer_, timerQueue_, callback, parameter, 0, static_cast<DWORD>(period),
-                               WT_EXECUTEDEFAULT)) {
-        timer_ = nullptr;
-        DeleteTimerQueueEx(timerQueue_, nullptr);
-        timerQueue_ = nullptr;
+    if (!CreateTimerQueueTimer(&timer, queue.get(), callback, parameter, 0, static_cast<DWORD>(period),
+                               WT_EXECUTEDEFAULT))
         return false;
-    }
+    queue_ = std::move(queue);
+    timer_ = timer;
     period_ = period;
     return true;
 }
 
 bool PeriodicTimer::StopLocked() {
-    if (!timerQueue_ || !timer_) return true;
+    if (!queue_) return true;
     // No completion event: marks the timer for deletion and returns at once; a call in progress
-    // finishes by itself and none follows. False (ERROR_IO_PENDING) while a call still runs.
-    bool deleted = DeleteTimerQueueTimer(timerQueue_, timer_, nullptr) != FALSE;
-    DWORD error = GetLastError();
-    DeleteTimerQueueEx(timerQueue_, nullptr);
-    timerQueue_ = nullptr;
+    // finishes by itself and none follows. False (ERROR_IO_PENDING) while a call still runs; the
+    // queue's deletion keeps that last error.
+    const bool deleted = DeleteTimerQueueTimer(queue_.get(), timer_, nullptr) != FALSE;
     timer_ = nullptr;
+    queue_.reset();
     period_ = 0;
-    SetLastError(error);
     return deleted;
 }
 

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <cstdint>
 
+#include "base/UniqueHandle.h"
+
 // Owns its timer queue and timer: destruction stops a running timer (without waiting for a
 // call in progress). Callbacks are never serialised; a long call may overlap the next one.
 class PeriodicTimer {
@@ -17,24 +19,21 @@ public:
     // Never waits for a running call, so it may be called from inside the callback.
     // True when nothing was running; false when a call was still running (it finishes by itself).
     bool Stop();
-    // Same period: true, nothing changes. 0: stops. Above 0 while stopped: starts again with the
-    // last callback and no parameter (false when there never was one). Otherwise the next call
-    // follows at once, then one every new period.
-    bool SetPeriod(int32_t period);
-    // 0 while stopped.
-    int32_t GetPeriod() const;
     // Started and not stopped since.
-    bool Running() const { return GetPeriod() > 0; }
+    bool Running() const;
 
 private:
     bool StartLocked(WAITORTIMERCALLBACK callback, int32_t period, void* parameter);
     bool StopLocked();
 
+    friend bool SetTimerPeriod(PeriodicTimer& timer, int32_t period);
+    friend int32_t TimerPeriod(const PeriodicTimer& timer);
+
     // Guards the fields only; never held while waiting for a callback, so the callback may call
     // Stop, and a stop request may meet a watchdog tick that stops too.
     mutable SRWLOCK lock_ = SRWLOCK_INIT;
-    HANDLE timerQueue_ = nullptr;
-    HANDLE timer_ = nullptr;
+    UniqueTimerQueue queue_;
+    HANDLE timer_ = nullptr;  // belongs to queue_, which deletes it
     WAITORTIMERCALLBACK callback_ = nullptr;
     int32_t period_ = 0;
 };

@@ -42,6 +42,24 @@ void PumpingWait(int32_t milliseconds) { WaitPumping(milliseconds, nullptr); }
 
 bool PumpingWaitUnless(HANDLE abort, int32_t milliseconds) { return WaitPumping(milliseconds, abort); }
 
+bool PumpingWaitUntil(const std::function<bool()>& done, int32_t limitMs, int32_t stepMs) {
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(limitMs > 0 ? limitMs : 0);
+    for (;;) {
+        if (done()) return true;
+        if (limitMs >= 0 && GetTickCount64() >= deadline) return false;
+        WaitPumping(stepMs, nullptr);
+    }
+}
+
+bool PumpingWaitFor(HANDLE object, int32_t limitMs) {
+    const auto signalled = [object] { return WaitForSingleObject(object, 0) != WAIT_TIMEOUT; };
+    // A hooked wait takes its time in steps, so a hook that stretches each wait still sees the
+    // object's change within a step.
+    if (testHook.load()) return PumpingWaitUntil(signalled, limitMs, 10);
+    if (signalled()) return true;
+    return !WaitPumping(limitMs, object) || signalled();
+}
+
 namespace {
 bool WaitPumping(int32_t ms, HANDLE abort) {
     if (PumpingWaitHook hook = testHook.load()) {

@@ -68,7 +68,9 @@ void Control::SetDisabled(bool disabled) {
     if (hadFocus && disabled) host_.FocusLeft();
 }
 
-void Control::ReplaceHandle(HWND newHandle) {
-    host_.HandleReplaced(hwnd_, newHandle);
-    hwnd_ = newHandle;
+void Control::ReplaceWindow(UniqueWindow newWindow) {
+    const HWND old = hwnd_;
+    host_.HandleReplaced(old, newWindow.get());
+    hwnd_ = newWindow.release();
+    if (old) DestroyWindow(old);
 }

@@ -46,8 +46,9 @@ public:
     bool Disabled() const;
     void SetDisabled(bool disabled);
 
-    // The control's window was replaced by one made like it (the log box renews itself).
-    void ReplaceHandle(HWND newHandle);
+    // Puts a window made like the control's own in its place (the log box renews itself): the
+    // form learns of it, then the old window is destroyed.
+    void ReplaceWindow(UniqueWindow newWindow);
 
     // Notifications of the control's own window, reflected by the form. True when handled.
     virtual bool OnCommand(WORD) { return false; }

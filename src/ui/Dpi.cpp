@@ -1,5 +1,7 @@
 #include "ui/Dpi.h"
 
+#include "base/DcOwners.h"
+
 UINT WindowDpi(HWND hwnd) {
     // Looked up at run time: older Windows versions lack the call.
     using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
@@ -9,8 +11,7 @@ UINT WindowDpi(HWND hwnd) {
         UINT dpi = getDpiForWindow(hwnd);
         if (dpi) return dpi;
     }
-    HDC dc = GetDC(nullptr);
-    UINT dpi = dc ? (UINT)GetDeviceCaps(dc, LOGPIXELSX) : 96;
-    if (dc) ReleaseDC(nullptr, dc);
+    const WindowDc screen(nullptr);
+    UINT dpi = screen ? (UINT)GetDeviceCaps(screen.get(), LOGPIXELSX) : 96;
     return dpi ? dpi : 96;
 }

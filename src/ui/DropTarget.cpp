@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/ComOwners.h"
+
 namespace {
 
 enum class DropKind { None, Text, Files };
@@ -152,10 +154,9 @@ public:
         accepts_ = false;
         if (*effect == DROPEFFECT_NONE) return S_OK;
         // The handlers may change the window; the target stays alive until they return.
-        AddRef();
+        const auto alive = ComRef<IDropTarget>::Share(this);
         if (c.kind == DropKind::Files) onFiles_(c.text);
         else onText_(c.text);
-        Release();
         return S_OK;
     }
 
@@ -171,7 +172,7 @@ private:
 
 struct Registration {
     HWND hwnd;
-    IDropTarget* target;  // the registry's own reference
+    ComRef<IDropTarget> target;  // the registry's own reference
 };
 std::vector<Registration> registrations;
 
@@ -179,28 +180,25 @@ std::vector<Registration> registrations;
 
 bool RegisterDropTarget(HWND hwnd, DropHandler onText, DropHandler onFiles) {
     if (!hwnd || RegisteredDropTarget(hwnd)) return false;
-    IDropTarget* target = new DropTarget(std::move(onText), std::move(onFiles));
-    if (FAILED(RegisterDragDrop(hwnd, target))) {
-        target->Release();
-        return false;
-    }
-    registrations.push_back({hwnd, target});
+    ComRef<IDropTarget> target(new DropTarget(std::move(onText), std::move(onFiles)));
+    if (FAILED(RegisterDragDrop(hwnd, target.get()))) return false;
+    registrations.push_back({hwnd, std::move(target)});
     return true;
 }
 
 void RevokeDropTarget(HWND hwnd) {
     for (auto it = registrations.begin(); it != registrations.end(); ++it) {
         if (it->hwnd != hwnd) continue;
-        IDropTarget* target = it->target;
+        // Released once revoked, after the registry has let go of it.
+        const ComRef<IDropTarget> target = std::move(it->target);
         registrations.erase(it);
         RevokeDragDrop(hwnd);
-        target->Release();
         return;
     }
 }
 
 IDropTarget* RegisteredDropTarget(HWND hwnd) {
     for (const Registration& r : registrations)
-        if (r.hwnd == hwnd) return r.target;
+        if (r.hwnd == hwnd) return r.target.get();
     return nullptr;
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/DcOwners.h"
 #include "ui/Dpi.h"
 #include "ui/DpiImages.h"
 
@@ -64,18 +65,18 @@ bool PictureButton::OnDrawItem(const DRAWITEMSTRUCT& item) {
         int x = r.left + ScaleForDpi(6, dpi);
         int y = r.top + (r.bottom - r.top - size) / 2;
         UniqueMemoryDc mem(CreateCompatibleDC(dc));
-        HGDIOBJ old = SelectObject(mem.get(), picture_.get());
+        const SelectedObject picture(mem.get(), picture_.get());
         BLENDFUNCTION blend{AC_SRC_OVER, 0, BYTE(disabled ? 110 : 255), AC_SRC_ALPHA};
         AlphaBlend(dc, x, y, size, size, mem.get(), 0, 0, size, size, blend);
-        SelectObject(mem.get(), old);
         textRect.left = x + size;
     }
     std::wstring text = Caption();
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, c.text);
-    HGDIOBJ oldFont = SelectObject(dc, Font());
-    DrawTextW(dc, text.c_str(), (int)text.size(), &textRect, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
-    SelectObject(dc, oldFont);
+    {
+        const SelectedObject font(dc, Font());
+        DrawTextW(dc, text.c_str(), (int)text.size(), &textRect, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+    }
     if (focused && !(item.itemState & ODS_NOFOCUSRECT)) {
         // The keyboard focus is a frame of its own: the focus colours equal the hover colours.
         RECT frame = item.rcItem;

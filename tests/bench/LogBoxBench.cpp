@@ -13,6 +13,7 @@
 #include <string>
 
 #include "log/Log.h"
+#include "log/LogBox.h"
 #include "ui/UiThread.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "services/Watchdog.h"
 #include "support/ServiceTestSupport.h"
 #include "timing/PeriodicTimer.h"
+#include "timing/PeriodicTimerTestHooks.h"
 
 using namespace svctest;
 
@@ -128,7 +129,7 @@ protected:
         // Anything still able to launch is service work or a tick: once neither runs, it is over.
         ASSERT_TRUE(WaitForServiceWork(20000));
         ASSERT_TRUE(WaitForWatchdogTick());
-        EXPECT_EQ(WatchdogTimer().GetPeriod(), 0) << "the watchdog's timer queues no more ticks";
+        EXPECT_EQ(TimerPeriod(WatchdogTimer()), 0) << "the watchdog's timer queues no more ticks";
         EXPECT_EQ(CountEvents(folder.Events(L"Mirai"), L"start") + CountEvents(folder.Events(L"Velmo"), L"start"),
                   launches);
         EXPECT_TRUE(folder.ProcessesOfFolder().empty()) << "nothing was launched after the exit";

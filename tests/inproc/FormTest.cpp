@@ -97,8 +97,8 @@ TEST(FormTest, TypedReferencesReachTheDesignsControlsAndFollowAReplacedWindow) {
     HWND renewed = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 10, 10, form.Handle(), nullptr,
                                    GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(renewed, nullptr);
-    log.ReplaceHandle(renewed);
-    DestroyWindow(old);
+    log.ReplaceWindow(UniqueWindow(renewed));
+    EXPECT_FALSE(IsWindow(old)) << "the control destroyed the window it owned";
     EXPECT_EQ(log.Handle(), renewed);
     EXPECT_EQ(form.Find(L"日志")->Handle(), renewed);
     form.Close();

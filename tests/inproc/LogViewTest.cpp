@@ -7,6 +7,7 @@
 
 #include "LogBoxWindow.h"
 #include "log/Log.h"
+#include "log/LogBox.h"
 #include "log/LogTestHooks.h"
 #include "timing/PumpingWait.h"
 #include "support/ClipboardTurn.h"

@@ -19,6 +19,7 @@
 #include "config/DataFolders.h"
 #include "inproc/FormControls.h"
 #include "log/Log.h"
+#include "log/LogBox.h"
 #include "log/LogHistory.h"
 #include "log/LogTestHooks.h"
 #include "services/ServiceState.h"

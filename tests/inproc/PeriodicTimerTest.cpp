@@ -7,6 +7,7 @@
 
 #include "base/UniqueHandle.h"
 #include "timing/PeriodicTimer.h"
+#include "timing/PeriodicTimerTestHooks.h"
 
 namespace {
 // What one callback saw. Static storage: a pool thread may still finish a call after a test
@@ -73,10 +74,10 @@ protected:
 
 TEST_F(PeriodicTimerTest, FirstCallAtOnceThenEveryDefaultPeriod) {
     PeriodicTimer timer;
-    EXPECT_EQ(timer.GetPeriod(), 0);
+    EXPECT_EQ(TimerPeriod(timer), 0);
     const ULONGLONG start = GetTickCount64();
     ASSERT_TRUE(timer.Start(&RecordFirst));
-    EXPECT_EQ(timer.GetPeriod(), 1000);
+    EXPECT_EQ(TimerPeriod(timer), 1000);
     // Call k is due at start + k * 1000 ms: never earlier, and as late as a busy machine makes
     // it. So the calls are measured against their due times, not against each other.
     constexpr int kCalls = 4;
@@ -105,7 +106,7 @@ TEST_F(PeriodicTimerTest, StartOnARunningTimerReplacesIt) {
     EXPECT_EQ(first.parameter.load(), &oldToken);
 
     ASSERT_TRUE(timer.Start(&RecordSecond, 25, &newToken));
-    EXPECT_EQ(timer.GetPeriod(), 25);
+    EXPECT_EQ(TimerPeriod(timer), 25);
     EXPECT_TRUE(first.Quiet(20));
     while (second.calls < 3) ASSERT_TRUE(second.WaitCall(10000)) << second.calls.load() << " calls";
     EXPECT_EQ(second.parameter.load(), &newToken);
@@ -121,7 +122,7 @@ TEST_F(PeriodicTimerTest, StopOnAnIdleTimerSucceedsAndCallsNothing) {
     ASSERT_TRUE(first.WaitCall(2000));
     Sleep(5);
     timer.Stop();
-    EXPECT_EQ(timer.GetPeriod(), 0);
+    EXPECT_EQ(TimerPeriod(timer), 0);
     EXPECT_TRUE(first.Quiet(30));
     // Its handles are gone: a second stop must not hand them to the system again.
     EXPECT_TRUE(timer.Stop());
@@ -165,7 +166,7 @@ TEST_F(PeriodicTimerTest, StopFromInsideTheCallbackReturnsAtOnceAndEndsTheCalls)
     EXPECT_FALSE(selfStop.stopResult.load());
     EXPECT_EQ(selfStop.stopError.load(), DWORD(ERROR_IO_PENDING));
     EXPECT_EQ(selfStop.finished.load(), 1);
-    EXPECT_EQ(selfStop.timer.GetPeriod(), 0);
+    EXPECT_EQ(TimerPeriod(selfStop.timer), 0);
     ASSERT_TRUE(PeriodsPass(3000, 1));
     EXPECT_EQ(selfStop.calls.load(), 1);
     EXPECT_TRUE(selfStop.timer.Stop());
@@ -180,32 +181,32 @@ TEST_F(PeriodicTimerTest, SetPeriodRules) {
 
     // The same period changes nothing: no extra call. One would have been handed to the pool
     // at once, before the calls of a fresh timer that start after it.
-    EXPECT_TRUE(timer.SetPeriod(10000));
-    EXPECT_EQ(timer.GetPeriod(), 10000);
+    EXPECT_TRUE(SetTimerPeriod(timer, 10000));
+    EXPECT_EQ(TimerPeriod(timer), 10000);
     ASSERT_TRUE(PeriodsPass(50, 5));
     EXPECT_EQ(first.calls.load(), 1);
 
     // A new period on a running timer: the next call comes at once.
     const ULONGLONG changed = GetTickCount64();
-    EXPECT_TRUE(timer.SetPeriod(5000));
-    EXPECT_EQ(timer.GetPeriod(), 5000);
+    EXPECT_TRUE(SetTimerPeriod(timer, 5000));
+    EXPECT_EQ(TimerPeriod(timer), 5000);
     ASSERT_TRUE(first.WaitCall(2500));
     EXPECT_LT(GetTickCount64() - changed, 2500u) << "at once, not after the 5000 ms period";
     EXPECT_EQ(first.parameter.load(), &token);
 
     // A fast period, then 0 stops it.
-    EXPECT_TRUE(timer.SetPeriod(20));
+    EXPECT_TRUE(SetTimerPeriod(timer, 20));
     ASSERT_TRUE(first.WaitCall(2000));
     ASSERT_TRUE(first.WaitCall(2000));
-    timer.SetPeriod(0);  // the result is Stop's: false while a call still runs
-    EXPECT_EQ(timer.GetPeriod(), 0);
+    SetTimerPeriod(timer, 0);  // the result is Stop's: false while a call still runs
+    EXPECT_EQ(TimerPeriod(timer), 0);
     EXPECT_TRUE(first.Quiet(20));
-    EXPECT_TRUE(timer.SetPeriod(0));
+    EXPECT_TRUE(SetTimerPeriod(timer, 0));
 
     // Stopped with a callback known: starts again, without the old parameter.
     const int before = first.calls;
-    EXPECT_TRUE(timer.SetPeriod(25));
-    EXPECT_EQ(timer.GetPeriod(), 25);
+    EXPECT_TRUE(SetTimerPeriod(timer, 25));
+    EXPECT_EQ(TimerPeriod(timer), 25);
     // A call of the stopped period that was under way may have signalled after `before` was
     // read: wait for two calls counted from it, not for two signals.
     for (int signals = 0; signals < 10 && first.calls - before < 2; ++signals) first.WaitCall(2000);
@@ -213,19 +214,19 @@ TEST_F(PeriodicTimerTest, SetPeriodRules) {
     EXPECT_EQ(first.parameter.load(), nullptr);
 
     // Negative periods are refused and change nothing.
-    EXPECT_FALSE(timer.SetPeriod(-5));
-    EXPECT_EQ(timer.GetPeriod(), 25);
+    EXPECT_FALSE(SetTimerPeriod(timer, -5));
+    EXPECT_EQ(TimerPeriod(timer), 25);
     timer.Stop();
 }
 
 TEST_F(PeriodicTimerTest, NeverStartedOrRefusedTimerStaysIdle) {
     PeriodicTimer timer;
-    EXPECT_FALSE(timer.SetPeriod(100));  // no callback to run
-    EXPECT_EQ(timer.GetPeriod(), 0);
-    EXPECT_TRUE(timer.SetPeriod(0));
+    EXPECT_FALSE(SetTimerPeriod(timer, 100));  // no callback to run
+    EXPECT_EQ(TimerPeriod(timer), 0);
+    EXPECT_TRUE(SetTimerPeriod(timer, 0));
     EXPECT_FALSE(timer.Start(&RecordFirst, -1));
-    EXPECT_EQ(timer.GetPeriod(), 0);
-    EXPECT_FALSE(timer.SetPeriod(100));  // the refused start stored nothing
+    EXPECT_EQ(TimerPeriod(timer), 0);
+    EXPECT_FALSE(SetTimerPeriod(timer, 100));  // the refused start stored nothing
     // A timer started all the same would have called at once, and again a period later.
     ASSERT_TRUE(PeriodsPass(100, 1));
     EXPECT_EQ(first.calls.load(), 0);
@@ -242,6 +243,6 @@ TEST_F(PeriodicTimerTest, DestructionStopsARunningTimer) {
 
 TEST_F(PeriodicTimerTest, WatchdogTimerIsOneIdleInstance) {
     EXPECT_EQ(&WatchdogTimer(), &WatchdogTimer());
-    EXPECT_EQ(WatchdogTimer().GetPeriod(), 0);
+    EXPECT_EQ(TimerPeriod(WatchdogTimer()), 0);
     EXPECT_TRUE(WatchdogTimer().Stop());
 }

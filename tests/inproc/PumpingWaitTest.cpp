@@ -197,3 +197,89 @@ TEST(PumpingWait, UnlessEndsEarlyWhenAbortIsSignalled) {
     EXPECT_FALSE(PumpingWaitUnless(abortEvent.get(), 5000)) << "already signalled";
     EXPECT_LT(Since(start), 2500u);
 }
+
+TEST(PumpingWaitUntil, EndsWhenWhatWasDispatchedMeanwhileMakesItHold) {
+    Listener window;
+    PostMessageW(window.hwnd, WM_APP + 1, 0, 0);
+    EXPECT_TRUE(PumpingWaitUntil([] { return Listener::posted.load() == 1; }, 30000, 10));
+}
+
+TEST(PumpingWaitUntil, AsksFirstAndGivesUpOnlyAfterTheLimit) {
+    struct Case {
+        int32_t limitMs;
+        int holdsOnAsk;  // 0: never
+        bool result;
+    } cases[] = {{0, 1, true}, {300, 1, true}, {0, 0, false}, {300, 0, false}, {-1, 6, true}, {30000, 4, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.limitMs << " ms, holds on ask " << c.holdsOnAsk);
+        int asks = 0;
+        const ULONGLONG start = GetTickCount64();
+        EXPECT_EQ(PumpingWaitUntil([&] { return ++asks == c.holdsOnAsk; }, c.limitMs, 10), c.result);
+        if (c.result) {
+            EXPECT_EQ(asks, c.holdsOnAsk);
+        } else {
+            EXPECT_GE(Since(start) + 5, static_cast<ULONGLONG>(c.limitMs));
+        }
+        if (c.holdsOnAsk == 1) {
+            EXPECT_LT(Since(start), 1000u) << "no wait when it already holds";
+        }
+    }
+}
+
+TEST(PumpingWaitUntil, EachStepIsAHookedWait) {
+    hookedMs = -1;
+    hookCalls = 0;
+    SetPumpingWaitHookForTests(&RecordWait);
+    int asks = 0;
+    const bool held = PumpingWaitUntil([&] { return ++asks == 4; }, 120000, 7);
+    SetPumpingWaitHookForTests(nullptr);
+    EXPECT_TRUE(held);
+    EXPECT_EQ(hookCalls.load(), 3);
+    EXPECT_EQ(hookedMs.load(), 7);
+}
+
+namespace {
+DWORD WINAPI SleepBriefly(void*) {
+    Sleep(100);
+    return 0;
+}
+}  // namespace
+
+TEST(PumpingWaitFor, EndsWhenTheObjectIsSignalled) {
+    UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ULONGLONG start = GetTickCount64();
+    EXPECT_FALSE(PumpingWaitFor(event.get(), 300)) << "never signalled";
+    EXPECT_GE(Since(start), 295u);
+
+    // A thread's handle is signalled when it ends, as a process's is.
+    UniqueHandle thread(CreateThread(nullptr, 0, SleepBriefly, nullptr, 0, nullptr));
+    ASSERT_TRUE(thread);
+    start = GetTickCount64();
+    EXPECT_TRUE(PumpingWaitFor(thread.get(), 60000));
+    EXPECT_LT(Since(start), 30000u) << "ended by the thread's end, not by the limit";
+    EXPECT_EQ(WaitForSingleObject(thread.get(), 0), WAIT_OBJECT_0);
+    start = GetTickCount64();
+    EXPECT_TRUE(PumpingWaitFor(thread.get(), 60000)) << "already signalled";
+    EXPECT_LT(Since(start), 1000u);
+}
+
+namespace {
+HANDLE setOnThirdWait = nullptr;
+void SetOnThirdWait(int32_t ms) {
+    RecordWait(ms);
+    if (hookCalls.load() == 3) SetEvent(setOnThirdWait);
+}
+}  // namespace
+
+TEST(PumpingWaitFor, HookedWaitsGoInStepsThatSeeTheObject) {
+    UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    setOnThirdWait = event.get();
+    hookedMs = -1;
+    hookCalls = 0;
+    SetPumpingWaitHookForTests(&SetOnThirdWait);
+    const bool signalled = PumpingWaitFor(event.get(), 120000);
+    SetPumpingWaitHookForTests(nullptr);
+    EXPECT_TRUE(signalled);
+    EXPECT_EQ(hookCalls.load(), 3);
+    EXPECT_EQ(hookedMs.load(), 10);
+}

@@ -26,6 +26,7 @@
 #include "inproc/TestDataObject.h"
 #include "inproc/UiScript.h"
 #include "log/Log.h"
+#include "log/LogBox.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTestHooks.h"
 #include "services/ServiceWork.h"

@@ -18,6 +18,7 @@
 #include "services/Watchdog.h"
 #include "support/ServiceTestSupport.h"
 #include "timing/PeriodicTimer.h"
+#include "timing/PeriodicTimerTestHooks.h"
 
 using namespace svctest;
 
@@ -275,7 +276,7 @@ TEST_F(Watchdog, ACountCarriesOverToTheNextStartAndStopCycle) {
     auto startCycle = [&] {
         StartServices();
         ASSERT_EQ(ServicesRunning.load(), 1);
-        ASSERT_EQ(WatchdogTimer().GetPeriod(), 0) << "ticked by hand only";
+        ASSERT_EQ(TimerPeriod(WatchdogTimer()), 0) << "ticked by hand only";
         // Mirai gone, and from now on it cannot be launched.
         KillAndWait(Slot(MiraiService).ProcessId);
         NoRunFileFor(MiraiService);
@@ -362,7 +363,7 @@ TEST_F(Watchdog, AStopWaitsForARestartUnderWayAndNothingIsRestartedAfterIt) {
     LaunchLooksWhen running([&] { return folder_.ProcessesStarted(); });
     StartServices();
     ASSERT_EQ(ServicesRunning.load(), 1);
-    ASSERT_EQ(WatchdogTimer().GetPeriod(), 0) << "ticked by hand only";
+    ASSERT_EQ(TimerPeriod(WatchdogTimer()), 0) << "ticked by hand only";
     const size_t started = log_.Entries().size();
     KillAndWait(Slot(MiraiService).ProcessId);
     KillAndWait(Slot(VelmoService).ProcessId);

@@ -18,6 +18,7 @@
 #include "support/WaitUntil.h"
 #include "base/UniqueHandle.h"
 #include "log/Log.h"
+#include "log/LogBox.h"
 #include "services/ProcessTree.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTimings.h"
