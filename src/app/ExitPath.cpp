@@ -4,6 +4,7 @@
 
 #include "app/ExitPathTestHooks.h"
 #include "app/MainWindow.h"
+#include "app/TrayEvents.h"
 #include "log/Log.h"
 #include "log/LogHistory.h"
 #include "services/ServiceState.h"

@@ -4,6 +4,7 @@
 
 #include "app/ApplySettings.h"
 #include "app/MainWindow.h"
+#include "app/TrayEvents.h"
 #include "config/AppConfig.h"
 #include "config/DataFolders.h"
 #include "log/Log.h"

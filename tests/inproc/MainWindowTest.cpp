@@ -10,9 +10,11 @@
 
 #include "app/ApplySettings.h"
 #include "app/ExitPath.h"
+#include "app/CloudPage.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowIds.h"
 #include "app/MainWindowTestHooks.h"
+#include "app/TrayEvents.h"
 #include "base/Text.h"
 #include "config/AppConfig.h"
 #include "config/ConfigTestHooks.h"
