@@ -7,9 +7,10 @@
 #include "app/TrayEvents.h"
 #include "log/Log.h"
 #include "log/LogHistory.h"
+#include "services/Probes.h"
+#include "services/Sequences.h"
 #include "services/ServiceState.h"
 #include "services/ServiceWork.h"
-#include "services/Services.h"
 #include "services/Watchdog.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "config/AppConfig.h"
 #include "config/DataFolders.h"
 #include "log/LogHistory.h"
-#include "services/Services.h"
+#include "services/ConsoleControl.h"
 #include "ui/UiThread.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {

@@ -7,8 +7,8 @@
 #include "app/ExitPath.h"
 #include "app/MainWindowTestHooks.h"
 #include "log/Log.h"
+#include "services/Probes.h"
 #include "services/ServiceState.h"
-#include "services/Services.h"
 #include "ui/PopupMenu.h"
 
 namespace {

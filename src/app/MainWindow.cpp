@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "VelmoVersion.h"
 #include "app/CloudPage.h"
 #include "app/ExitPath.h"
 #include "app/MainMenu.h"
@@ -16,12 +15,14 @@
 #include "app/Startup.h"
 #include "app/TrayEvents.h"
 #include "log/Log.h"
+#include "services/Probes.h"
+#include "services/Sequences.h"
 #include "services/ServiceState.h"
-#include "services/Services.h"
 #include "ui/Dpi.h"
 #include "ui/Form.h"
 #include "ui/PictureButton.h"
 #include "ui/TextControls.h"
+#include "VelmoVersion.h"
 
 namespace {
 

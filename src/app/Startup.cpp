@@ -8,8 +8,8 @@
 #include "config/AppConfig.h"
 #include "config/DataFolders.h"
 #include "log/Log.h"
+#include "services/Sequences.h"
 #include "services/ServiceWork.h"
-#include "services/Services.h"
 #include "ui/UiThread.h"
 
 namespace {

@@ -4,12 +4,12 @@
 #include "config/PathChecks.h"
 #include "services/ConsoleControl.h"
 #include "services/LaunchCommand.h"
+#include "services/Probes.h"
 #include "services/ProcessTree.h"
 #include "services/ServiceJob.h"
 #include "services/ServiceTestHooks.h"
 #include "services/ServiceTimings.h"
 #include "services/ServiceWork.h"
-#include "services/Services.h"
 #include "timing/PumpingWait.h"
 
 #include <memory>

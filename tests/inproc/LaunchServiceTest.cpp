@@ -5,14 +5,14 @@
 
 #include "config/AppConfig.h"
 #include "config/ConfigTestHooks.h"
-#include "services/LaunchCommand.h"
 #include "services/ConsoleControl.h"
+#include "services/LaunchCommand.h"
 #include "services/Launcher.h"
+#include "services/Probes.h"
 #include "services/ProcessTree.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTestHooks.h"
 #include "services/ServiceTimings.h"
-#include "services/Services.h"
 #include "support/ServiceTestSupport.h"
 
 using namespace svctest;

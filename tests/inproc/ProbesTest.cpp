@@ -6,10 +6,10 @@
 
 #include "services/ConsoleControl.h"
 #include "services/Launcher.h"
+#include "services/Probes.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTestHooks.h"
 #include "services/ServiceTimings.h"
-#include "services/Services.h"
 #include "support/ServiceTestSupport.h"
 
 using namespace svctest;

@@ -3,11 +3,12 @@
 #include <windows.h>
 
 #include "config/AppConfig.h"
+#include "services/Probes.h"
+#include "services/Sequences.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTestHooks.h"
 #include "services/ServiceTimings.h"
 #include "services/ServiceWork.h"
-#include "services/Services.h"
 #include "support/ServiceTestSupport.h"
 #include "timing/PeriodicTimer.h"
 

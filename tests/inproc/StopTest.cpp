@@ -6,11 +6,11 @@
 
 #include "services/ConsoleControl.h"
 #include "services/Launcher.h"
+#include "services/Probes.h"
 #include "services/ProcessTree.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTestHooks.h"
 #include "services/ServiceTimings.h"
-#include "services/Services.h"
 #include "services/Stop.h"
 #include "support/ServiceTestSupport.h"
 

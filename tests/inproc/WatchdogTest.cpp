@@ -9,11 +9,12 @@
 
 #include "config/AppConfig.h"
 #include "services/ConsoleControl.h"
+#include "services/Probes.h"
+#include "services/Sequences.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTestHooks.h"
 #include "services/ServiceTimings.h"
 #include "services/ServiceWork.h"
-#include "services/Services.h"
 #include "services/Stop.h"
 #include "services/Watchdog.h"
 #include "support/ServiceTestSupport.h"
