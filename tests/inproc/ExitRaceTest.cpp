@@ -15,6 +15,7 @@
 #include "services/ServiceWork.h"
 #include "services/Watchdog.h"
 #include "support/ServiceTestSupport.h"
+#include "support/ServiceTimingPresets.h"
 #include "timing/PeriodicTimer.h"
 
 using namespace svctest;
@@ -22,7 +23,8 @@ using namespace svctest;
 namespace {
 
 // Launch, head start, keys, grace, watchdog period.
-constexpr ServiceTimings Short{300, 800, 10, 500, 300};
+constexpr ServiceTimings Short =
+    TestTimings().LaunchSettle(300).MiraiHeadStart(800).StopGrace(500).WatchdogPeriod(300);
 constexpr int Rounds = 5;
 
 enum class Moment { StartupWorker, MiraiLaunch, HeadStartWait, WatchdogRestart, StopSequence };

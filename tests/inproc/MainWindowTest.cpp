@@ -29,6 +29,7 @@
 #include "support/ImageSize.h"
 #include "support/SavedVariable.h"
 #include "support/ServiceTestSupport.h"
+#include "support/ServiceTimingPresets.h"
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
 #include "support/WindowWalk.h"
@@ -670,7 +671,7 @@ TEST_F(MainWindowTest, ACloudAddressThatIsNoWebAddressIsNotOpened) {
 
 TEST_F(MainWindowTest, KeyboardStartAndStopLeaveTheFocusOnAUsableControl) {
     svctest::FixtureFolder folder;
-    SetServiceTimings({900, 1500, 10, 2000, 3000});
+    SetServiceTimings(svctest::QuickTimings);
     struct Restore {
         ~Restore() { SetServiceTimings({}); }
     } restore;

@@ -13,6 +13,7 @@
 #include "services/ServiceTimings.h"
 #include "services/Stop.h"
 #include "support/ServiceTestSupport.h"
+#include "support/ServiceTimingPresets.h"
 
 using namespace svctest;
 
@@ -149,7 +150,7 @@ TEST_F(Stop, ALiveServiceWithoutAConsoleIsStillTerminated) {
     ASSERT_NE(detached.Pid, 0u);
     ServiceSlot slot;
     RecordService(slot, detached.Pid);
-    SetServiceTimings({900, 9000, 10, 1000, 3000});
+    SetServiceTimings(TestTimings().StopGrace(1000));
     StopOneService(slot);
     EXPECT_TRUE(WaitForProcessEnd(detached.Handle.get(), 10000));
     EXPECT_EQ(slot.ProcessId.load(), 0u);
