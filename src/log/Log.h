@@ -26,18 +26,16 @@ constexpr COLORREF LogAutoColor = 0xFF000000;
 
 // The character format of one appended piece.
 struct LogCharFormat {
-    std::wstring Face = L"宋体";
-    int32_t Size = 9;       // points
-    COLORREF Color = LogAutoColor;
+    std::wstring Face;
+    int32_t Size;  // points
+    COLORREF Color;
 };
 CHARFORMAT2W ToCharFormat(const LogCharFormat& format);
 
 // The box every append goes to; null detaches it (appends then do nothing).
 void SetLogBox(HWND richEdit);
 HWND LogBox();
-// Settings of the box for a rich edit created with the window styles below: read-only,
-// background, no text limit, empty.
-constexpr DWORD LogBoxStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY;
+// Settings of the box for a multi-line, read-only rich edit: background, no text limit, empty.
 void ConfigureLogBox(HWND richEdit);
 // Replaces the box's window procedure so no border or scroll bar is drawn.
 void InstallLogBoxProc(HWND richEdit);

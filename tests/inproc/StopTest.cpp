@@ -260,7 +260,7 @@ TEST_F(Stop, TheManagerSurvivesTheCtrlCItRaises) {
     InstallCtrlEventShield();
     CtrlEventNoted noted;
     FixtureFolder folder;
-    uint32_t pid = LaunchProcess(folder.Add(L"svc_console.exe"), std::nullopt, 1, L"");
+    uint32_t pid = LaunchProcess(folder.Add(L"svc_console.exe"), std::nullopt, LaunchWindow::Hidden, L"");
     ASSERT_TRUE(WaitUntil([&] { return !folder.Events(L"svc_console").empty(); }, 10000));
     // Delivered to every process of the console, this one included; the raise stays attached
     // until this process's handler has taken it, or half a second.
