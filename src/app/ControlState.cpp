@@ -3,8 +3,8 @@
 #include "app/MainWindow.h"
 #include "config/AppConfig.h"
 #include "services/ControlHooks.h"
+#include "services/Probes.h"
 #include "services/ServiceState.h"
-#include "services/Services.h"
 #include "ui/UiThread.h"
 
 ControlOutputs ComputeControlState(const ControlInputs& in, const std::wstring& miraiTag, const std::wstring& velmoTag) {

@@ -4,11 +4,13 @@
 
 #include "app/ExitPathTestHooks.h"
 #include "app/MainWindow.h"
+#include "app/TrayEvents.h"
 #include "log/Log.h"
 #include "log/LogHistory.h"
+#include "services/Probes.h"
+#include "services/Sequences.h"
 #include "services/ServiceState.h"
 #include "services/ServiceWork.h"
-#include "services/Services.h"
 #include "services/Watchdog.h"
 
 namespace {

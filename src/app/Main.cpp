@@ -4,37 +4,14 @@
 #include <string>
 
 #include "app/MainWindow.h"
+#include "app/SingleInstance.h"
 #include "base/ComOwners.h"
 #include "base/UniqueHandle.h"
 #include "config/AppConfig.h"
 #include "config/DataFolders.h"
 #include "log/LogHistory.h"
-#include "services/Services.h"
+#include "services/ConsoleControl.h"
 #include "ui/UiThread.h"
-
-namespace {
-
-// A second start from the same directory must not become a second manager of the same
-// services: it hands over to the running one.
-bool HandOverToRunningInstance(UniqueHandle& instanceMutex) {
-    std::wstring name = L"Local\\" + MainWindowClassName();
-    instanceMutex.reset(CreateMutexW(nullptr, FALSE, name.c_str()));
-    if (!instanceMutex || GetLastError() != ERROR_ALREADY_EXISTS) return false;
-    // The first one may still be creating its window.
-    for (int i = 0; i < 100; ++i) {
-        if (HWND other = FindWindowW(MainWindowClassName().c_str(), nullptr)) {
-            DWORD pid = 0;
-            GetWindowThreadProcessId(other, &pid);
-            AllowSetForegroundWindow(pid);
-            PostMessageW(other, ActivateMessage(), 0, 0);
-            break;
-        }
-        Sleep(50);
-    }
-    return true;
-}
-
-}  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     UniqueHandle instanceMutex;

@@ -7,8 +7,8 @@
 #include "config/AppConfig.h"
 #include "config/PathChecks.h"
 #include "config/SettingsBinding.h"
+#include "services/Probes.h"
 #include "services/ServiceState.h"
-#include "services/Services.h"
 #include "ui/DropTarget.h"
 #include "ui/Form.h"
 #include "ui/PictureButton.h"
@@ -105,7 +105,7 @@ private:
 };
 
 // Every CR LF pair of the text as given goes; a lone CR or LF stays.
-std::wstring RemoveLineBreaks(const std::wstring& text) {
+std::wstring WithoutCrLfPairs(const std::wstring& text) {
     std::wstring out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -123,7 +123,7 @@ std::wstring RemoveLineBreaks(const std::wstring& text) {
 void RegisterDrops(SettingsWindow& w) {
     // A box whose registration fails simply takes no drops.
     for (EditBox* box : {&w.miraiBox, &w.velmoBox, &w.webBox}) {
-        DropHandler onText = [box](const std::wstring& text) { box->SetText(RemoveLineBreaks(text)); };
+        DropHandler onText = [box](const std::wstring& text) { box->SetText(WithoutCrLfPairs(text)); };
         DropHandler onFiles;
         if (box != &w.webBox) onFiles = [box](const std::wstring& files) { box->SetText(files); };
         RegisterDropTarget(box->Handle(), std::move(onText), std::move(onFiles));
@@ -151,7 +151,7 @@ bool ValidateSettings(SettingsWindow& w) {
     };
     // Each field loses its line breaks and is trimmed in place, then read back and checked.
     auto trimmed = [](EditBox& box) {
-        box.SetText(TrimBlanks(WithoutLineBreaks(box.Text())));
+        box.SetText(TrimBlanks(WithoutCrOrLf(box.Text())));
         return box.Text();
     };
     // A character the file cannot hold would come back as "?": refused, with its field focused.

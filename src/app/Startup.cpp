@@ -4,11 +4,12 @@
 
 #include "app/ApplySettings.h"
 #include "app/MainWindow.h"
+#include "app/TrayEvents.h"
 #include "config/AppConfig.h"
 #include "config/DataFolders.h"
 #include "log/Log.h"
+#include "services/Sequences.h"
 #include "services/ServiceWork.h"
-#include "services/Services.h"
 #include "ui/UiThread.h"
 
 namespace {

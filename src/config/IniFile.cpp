@@ -205,11 +205,11 @@ std::string FromUtf16(std::string_view bytes, bool bigEndian) {
         const auto first = (unsigned char)bytes[2 * i], second = (unsigned char)bytes[2 * i + 1];
         wide[i] = wchar_t(bigEndian ? (first << 8) | second : (second << 8) | first);
     }
-    return Utf16ToGbk(wide, CP_UTF8);
+    return Utf16ToUtf8(wide);
 }
 
 std::string ToUtf16(const std::string& text, bool bigEndian) {
-    const std::wstring wide = GbkToUtf16(text, CP_UTF8);
+    const std::wstring wide = Utf8ToUtf16(text);
     std::string bytes;
     bytes.reserve(wide.size() * 2);
     for (wchar_t c : wide) {
@@ -230,8 +230,8 @@ unsigned CodePageOf(IniEncoding encoding) { return encoding == IniEncoding::Gbk 
 
 // The text's bytes in the encoding (UTF-16 held as UTF-8); none when they would not decode to it.
 std::optional<std::string> Encode(IniEncoding encoding, std::wstring_view text) {
-    std::string bytes = Utf16ToGbk(text, CodePageOf(encoding));
-    if (GbkToUtf16(bytes, CodePageOf(encoding)) != text) return std::nullopt;
+    std::string bytes = Utf16ToMultiByte(text, CodePageOf(encoding));
+    if (MultiByteToUtf16(bytes, CodePageOf(encoding)) != text) return std::nullopt;
     return bytes;
 }
 
@@ -293,7 +293,7 @@ std::optional<std::wstring> IniFile::Value(std::string_view section, std::string
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.substr(1, v.size() - 2);
     if (encoding_ == IniEncoding::Gbk) return GbkToUtf16(v.substr(0, maxUnits));
-    std::wstring value = GbkToUtf16(v, CP_UTF8);
+    std::wstring value = Utf8ToUtf16(v);
     if (value.size() > maxUnits) value.resize(maxUnits);
     return value;
 }

@@ -23,7 +23,7 @@ bool IsDirectory(std::wstring_view path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-std::wstring WithoutLineBreaks(std::wstring_view text) {
+std::wstring WithoutCrOrLf(std::wstring_view text) {
     std::wstring out;
     for (wchar_t c : text)
         if (c != L'\r' && c != L'\n') out += c;

@@ -26,14 +26,11 @@ constexpr COLORREF LogAutoColor = 0xFF000000;
 
 // The character format of one appended piece.
 struct LogCharFormat {
-    std::wstring Face = L"宋体";
-    int32_t Size = 9;       // points
-    COLORREF Color = LogAutoColor;
+    std::wstring Face;
+    int32_t Size;  // points
+    COLORREF Color;
 };
 CHARFORMAT2W ToCharFormat(const LogCharFormat& format);
-
-// The window styles of a rich edit that ConfigureLogBox (log/LogBox.h) makes the log box.
-constexpr DWORD LogBoxStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY;
 
 // The box keeps the newest LogBoxMaxLines log lines: past that, the oldest LogBoxTrimLines go
 // in one block. A view scrolled up stays on its text, one at the end stays at the end, and a

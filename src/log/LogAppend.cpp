@@ -19,11 +19,7 @@ struct HistoryLine {
 };
 
 void AppendPiece(std::wstring_view text, COLORREF color, const HistoryLine* history) {
-    LogCharFormat format;
-    format.Face = LogLineFace;
-    format.Size = LogLinePoints;
-    format.Color = color;
-    CHARFORMAT2W cf = ToCharFormat(format);
+    CHARFORMAT2W cf = ToCharFormat(LogCharFormat{LogLineFace, LogLinePoints, color});
     std::wstring piece(text);
     piece += L"\r\n";
 

@@ -4,7 +4,6 @@
 #include "base/UniqueHandle.h"
 #include "services/ConsoleControlTestHooks.h"
 #include "services/ServiceTimings.h"
-#include "services/Services.h"
 #include "timing/PumpingWait.h"
 
 #include <atomic>

@@ -34,3 +34,6 @@ bool DisableQuickEdit(uint32_t processId);
 // What a user at the console would do to end a service: Ctrl+C, then Y and Enter (which also
 // answer the "terminate batch job (Y/N)?" question of a run file).
 void SendStopKeys(uint32_t processId);
+
+// Start-up: a GUI program has no use for Ctrl+C, and the stop's control events must never end it.
+void InstallCtrlEventShield();

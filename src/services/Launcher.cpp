@@ -4,12 +4,12 @@
 #include "config/PathChecks.h"
 #include "services/ConsoleControl.h"
 #include "services/LaunchCommand.h"
+#include "services/Probes.h"
 #include "services/ProcessTree.h"
 #include "services/ServiceJob.h"
 #include "services/ServiceTestHooks.h"
 #include "services/ServiceTimings.h"
 #include "services/ServiceWork.h"
-#include "services/Services.h"
 #include "timing/PumpingWait.h"
 
 #include <memory>
@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int HiddenShowMode = 1;
 // How long a process ended for not running may take to be gone.
 constexpr DWORD kEndWaitMs = 5000;
 
@@ -63,8 +62,8 @@ std::wstring CommandInterpreterPath() {
     return value;
 }
 
-StartupShow StartupShowFor(int showMode) {
-    if (showMode == HiddenShowMode) return {STARTF_USESHOWWINDOW, SW_HIDE};
+StartupShow StartupShowFor(LaunchWindow window) {
+    if (window == LaunchWindow::Hidden) return {STARTF_USESHOWWINDOW, SW_HIDE};
     return {0, SW_SHOWNORMAL};
 }
 
@@ -91,7 +90,7 @@ std::wstring EnvironmentBlockWith(const ExtraVariable& extra) {
 }
 
 uint32_t LaunchProcess(const std::wstring& applicationName, const std::optional<std::wstring>& commandLine,
-                       int showMode, const std::wstring& workingDirectory,
+                       LaunchWindow window, const std::wstring& workingDirectory,
                        const std::optional<ExtraVariable>& extra, ServiceLaunch* service) {
     // An empty application name (no run file) names no file to start.
     if (applicationName.empty()) {
@@ -109,7 +108,7 @@ uint32_t LaunchProcess(const std::wstring& applicationName, const std::optional<
 
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
-    const StartupShow show = StartupShowFor(showMode);
+    const StartupShow show = StartupShowFor(window);
     startup.dwFlags = show.Flags;
     startup.wShowWindow = show.ShowWindow;
 
@@ -166,7 +165,7 @@ bool LaunchService(const std::wstring& path, ServiceSlot& slot, LaunchNotes* not
     if (error) {
         slot.ProcessId = 0;
     } else {
-        slot.ProcessId = LaunchProcess(command.Application, command.CommandLine, HiddenShowMode,
+        slot.ProcessId = LaunchProcess(command.Application, command.CommandLine, LaunchWindow::Hidden,
                                        command.WorkingDirectory, command.Extra, &launch);
         if (slot.ProcessId == 0) error = GetLastError();
     }

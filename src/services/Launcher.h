@@ -39,6 +39,9 @@ struct ServiceLaunch {
     bool OutsideJob = false;
 };
 
+// A service's window starts hidden; any other process may leave its window to the program.
+enum class LaunchWindow { Hidden, ProgramsChoice };
+
 // Creates a process; 0, with the reason in GetLastError, when it could not be created, was ended
 // because its first thread could not be let run, or was refused before the system was asked:
 // ERROR_FILE_NOT_FOUND for an empty application name, ERROR_DIRECTORY (what CreateProcessW
@@ -46,7 +49,7 @@ struct ServiceLaunch {
 // empty working directory means the application's own directory, or the manager's current
 // directory when the application name has no backslash.
 uint32_t LaunchProcess(const std::wstring& applicationName, const std::optional<std::wstring>& commandLine,
-                       int showMode, const std::wstring& workingDirectory,
+                       LaunchWindow window, const std::wstring& workingDirectory,
                        const std::optional<ExtraVariable>& extra = std::nullopt, ServiceLaunch* service = nullptr);
 
 // The directory a service starts in: the path itself when it names a directory, else the path
@@ -63,9 +66,8 @@ struct StartupShow {
     DWORD Flags;
     WORD ShowWindow;
 };
-// dwFlags and wShowWindow of the startup record for a show mode: 1 hidden; any other leaves the
-// window to the program.
-StartupShow StartupShowFor(int showMode);
+// dwFlags and wShowWindow of the startup record.
+StartupShow StartupShowFor(LaunchWindow window);
 
 // An environment block (sorted, double-NUL-terminated) of this process's environment with
 // extra added or replacing a variable of the same name.

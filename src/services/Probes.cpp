@@ -1,9 +1,10 @@
 // Whether a process lives, which top-level window is its console, and showing or hiding it.
 #include "services/ConsoleControl.h"
 #include "services/ControlHooks.h"
+#include "services/Probes.h"
 #include "services/ProcessTree.h"
 #include "services/ServiceState.h"
-#include "services/Services.h"
+#include "services/ServiceTestHooks.h"
 #include "timing/PumpingWait.h"
 
 #include <psapi.h>

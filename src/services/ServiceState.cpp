@@ -1,5 +1,7 @@
 #include "services/ServiceState.h"
 
+#include <cstdlib>
+
 #include "config/AppConfig.h"
 #include "services/ServiceJob.h"
 #include "services/ServiceTestHooks.h"
@@ -17,7 +19,15 @@ std::atomic<bool> outsideJobNoticeGiven{false};
 
 bool TakeOutsideJobNotice() { return !outsideJobNoticeGiven.exchange(true); }
 
-ServiceSlot& Slot(int serviceIndex) { return slots[serviceIndex == VelmoService ? 1 : 0]; }
+ServiceSlot& Slot(int serviceIndex) {
+    // Every caller names one of the two services. Any other index is a fault of the program, and
+    // acting on the wrong service (keys, a kill) would be worse than ending.
+    if (serviceIndex != MiraiService && serviceIndex != VelmoService) {
+        OutputDebugStringW(L"VelmoBotRun: Slot() was asked for a service index that names no service.\n");
+        std::abort();
+    }
+    return slots[serviceIndex];
+}
 
 const wchar_t* ServiceName(int serviceIndex) { return serviceIndex == VelmoService ? L"Velmo" : L"Mirai"; }
 

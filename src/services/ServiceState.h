@@ -33,6 +33,7 @@ struct ServiceSlot {
     ProcessWatch Watch;
 };
 
+// serviceIndex is MiraiService or VelmoService; any other ends the program at once.
 ServiceSlot& Slot(int serviceIndex);
 // "Mirai" or "Velmo", as the log texts name them.
 const wchar_t* ServiceName(int serviceIndex);

@@ -7,6 +7,11 @@
 
 #include "services/ServiceTimings.h"
 
+// Whether any process has processId now, whoever it is.
+bool IsProcessAlive(uint32_t processId);
+// True when termination of the process was started.
+bool TerminateProcessById(uint32_t processId);
+
 // Back to the state of a fresh process: empty slots, nothing running, no exit begun.
 void ResetServiceState();
 // No exit begun.

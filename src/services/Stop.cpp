@@ -2,10 +2,10 @@
 
 #include "base/UniqueHandle.h"
 #include "services/ConsoleControl.h"
+#include "services/Probes.h"
 #include "services/ProcessTree.h"
 #include "services/ServiceJob.h"
 #include "services/ServiceTimings.h"
-#include "services/Services.h"
 #include "timing/PumpingWait.h"
 
 namespace {

@@ -13,9 +13,6 @@
 // another program counts as ended. The slot reads (0, 0) afterwards in every case.
 void StopOneService(ServiceSlot& slot);
 
-// True when termination of the process was started.
-bool TerminateProcessById(uint32_t processId);
-
 // Ends the process through a job of its own, or directly when the job calls fail. process needs
 // PROCESS_SET_QUOTA and PROCESS_TERMINATE access. True when either reported success.
 bool KillProcessViaJob(HANDLE process, LONG exitStatus);

@@ -3,11 +3,12 @@
 #include "base/ScopeExit.h"
 #include "log/Log.h"
 #include "services/ControlHooks.h"
+#include "services/Probes.h"
+#include "services/Sequences.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTestHooks.h"
 #include "services/ServiceTimings.h"
 #include "services/ServiceWork.h"
-#include "services/Services.h"
 #include "timing/PeriodicTimer.h"
 #include "timing/PumpingWait.h"
 

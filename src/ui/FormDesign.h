@@ -18,7 +18,7 @@ struct ButtonLook {
     ColorPair focused{RGB(255, 255, 255), RGB(71, 98, 133)};
 };
 
-struct FontSpec {
+struct FontDesign {
     const wchar_t* face = L"微软雅黑";
     int pixelHeight = 14;  // at 96 DPI
     int weight = FW_NORMAL;
@@ -35,7 +35,7 @@ struct ControlDesign {
     bool enabled = true;
     int pictureId = 0;       // a 26 x 26 picture at 96 DPI (resource ids: ui/DpiImages.h), 0 for none
     bool checkMode = false;  // a button that flips its checked state when clicked
-    FontSpec font{};
+    FontDesign font{};
     ButtonLook look{};
     ColorPair colors{RGB(240, 240, 240), RGB(43, 57, 79)};  // labels and edit boxes
 };

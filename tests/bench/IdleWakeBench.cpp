@@ -57,7 +57,7 @@ std::string ReadAll(const std::wstring& path) {
     return text;
 }
 
-std::string Narrow(const std::wstring& text) { return Utf16ToGbk(text, CP_UTF8); }
+std::string Narrow(const std::wstring& text) { return Utf16ToUtf8(text); }
 
 // ---- the measuring side ----
 

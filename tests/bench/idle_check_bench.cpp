@@ -10,8 +10,10 @@
 #include <functional>
 #include <vector>
 
+#include "services/Probes.h"
+#include "services/Sequences.h"
 #include "services/ServiceState.h"
-#include "services/Services.h"
+#include "services/ServiceTestHooks.h"
 #include "services/Watchdog.h"
 #include "support/ServiceTestSupport.h"
 

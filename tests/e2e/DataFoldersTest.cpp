@@ -143,7 +143,7 @@ TEST(DataFolders, AnExecutableFolderTheUserCannotWriteKeepsSettingsAndLogsInLoca
     ASSERT_TRUE(run->WaitForExit(15000));
     SYSTEMTIME today;
     GetLocalTime(&today);
-    EXPECT_NE(ReadTextFile(fallback + L"\\logs\\" + LogHistoryFileName(today)).find(Utf16ToGbk(notice, CP_UTF8)),
+    EXPECT_NE(ReadTextFile(fallback + L"\\logs\\" + LogHistoryFileName(today)).find(Utf16ToUtf8(notice)),
               std::string::npos);
     EXPECT_EQ(GetFileAttributesW((folder / L"logs").c_str()), INVALID_FILE_ATTRIBUTES);
 

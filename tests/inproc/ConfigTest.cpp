@@ -167,8 +167,8 @@ TEST_F(ConfigTest, IniFileRules) {
               "CloudUrl=\r\nAutoVelmo=1\r\n\r\n[Later]\r\nx=1\r\n");
 }
 
-std::string Utf8Bytes(const std::wstring& text) { return "\xEF\xBB\xBF" + Utf16ToGbk(text, CP_UTF8); }
-std::string Utf8WithoutMarkBytes(const std::wstring& text) { return Utf16ToGbk(text, CP_UTF8); }
+std::string Utf8Bytes(const std::wstring& text) { return "\xEF\xBB\xBF" + Utf16ToUtf8(text); }
+std::string Utf8WithoutMarkBytes(const std::wstring& text) { return Utf16ToUtf8(text); }
 std::string Utf16Bytes(const std::wstring& text) {
     return "\xFF\xFE" + std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
 }
@@ -609,6 +609,6 @@ TEST(PathChecks, TrimBlanksAndLowerCase) {
     EXPECT_EQ(TrimBlanks(L"  a b  "), L"a b");
     EXPECT_EQ(TrimBlanks(L"   "), L"");
     EXPECT_EQ(TrimBlanks(L"\ta\t"), L"\ta\t");  // only spaces are blanks here
-    EXPECT_EQ(WithoutLineBreaks(L"\r\na\rb\nc\n\r\r\n d \n"), L"abc d ");
+    EXPECT_EQ(WithoutCrOrLf(L"\r\na\rb\nc\n\r\r\n d \n"), L"abc d ");
     EXPECT_EQ(LowerCase(L"HTTPS://Ä表"), L"https://Ä表");
 }

@@ -9,6 +9,7 @@
 #include "app/ExitPath.h"
 #include "app/ExitPathTestHooks.h"
 #include "app/MainWindow.h"
+#include "app/SingleInstance.h"
 #include "config/ConfigTestHooks.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTestHooks.h"

@@ -8,13 +8,14 @@
 #include "app/MainWindow.h"
 #include "config/AppConfig.h"
 #include "config/ConfigTestHooks.h"
+#include "services/Sequences.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTestHooks.h"
 #include "services/ServiceTimings.h"
 #include "services/ServiceWork.h"
-#include "services/Services.h"
 #include "services/Watchdog.h"
 #include "support/ServiceTestSupport.h"
+#include "support/ServiceTimingPresets.h"
 #include "timing/PeriodicTimer.h"
 #include "timing/PeriodicTimerTestHooks.h"
 
@@ -23,7 +24,8 @@ using namespace svctest;
 namespace {
 
 // Launch, head start, keys, grace, watchdog period.
-constexpr ServiceTimings Short{300, 800, 10, 500, 300};
+constexpr ServiceTimings Short =
+    TestTimings().LaunchSettle(300).MiraiHeadStart(800).StopGrace(500).WatchdogPeriod(300);
 constexpr int Rounds = 5;
 
 enum class Moment { StartupWorker, MiraiLaunch, HeadStartWait, WatchdogRestart, StopSequence };

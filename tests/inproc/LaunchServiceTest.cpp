@@ -5,14 +5,14 @@
 
 #include "config/AppConfig.h"
 #include "config/ConfigTestHooks.h"
-#include "services/LaunchCommand.h"
 #include "services/ConsoleControl.h"
+#include "services/LaunchCommand.h"
 #include "services/Launcher.h"
+#include "services/Probes.h"
 #include "services/ProcessTree.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTestHooks.h"
 #include "services/ServiceTimings.h"
-#include "services/Services.h"
 #include "support/ServiceTestSupport.h"
 
 using namespace svctest;
@@ -88,7 +88,7 @@ TEST_F(LaunchServiceTest, StartsHiddenInTheRunFilesDirectoryEvenWithAwkwardNames
 TEST_F(LaunchServiceTest, TheConsoleLosesQuickEditAndKeepsItsOtherModes) {
     FixtureFolder folder;
     // A console as a plain launch leaves it.
-    const uint32_t plain = LaunchProcess(folder.Add(L"svc_ignore.exe"), std::nullopt, 1, L"");
+    const uint32_t plain = LaunchProcess(folder.Add(L"svc_ignore.exe"), std::nullopt, LaunchWindow::Hidden, L"");
     ASSERT_TRUE(WaitUntil([&] { return !folder.Events(L"svc_ignore").empty(); }, 10000));
     const std::optional<DWORD> fresh = ConsoleInputModeOf(plain);
     ASSERT_TRUE(fresh);
@@ -135,7 +135,7 @@ TEST_F(LaunchServiceTest, AWorkingDirectoryBeyondMaxPathIsRefusedAsWindowsRefuse
     LaunchNotes notes;
     EXPECT_FALSE(LaunchService(deep + L"\\Mirai.exe", slot, &notes));
     EXPECT_EQ(notes.SystemError, (DWORD)ERROR_DIRECTORY);
-    EXPECT_EQ(LaunchProcess(folder / L"svc_quick.exe", std::nullopt, 1, deep), 0u);
+    EXPECT_EQ(LaunchProcess(folder / L"svc_quick.exe", std::nullopt, LaunchWindow::Hidden, deep), 0u);
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_DIRECTORY);
 }
 
@@ -155,13 +155,13 @@ TEST_F(LaunchServiceTest, AProcessThatEndsAtOnceIsAFailureWithItsId) {
 TEST_F(LaunchServiceTest, LaunchProcessFallsBackToTheApplicationsDirectory) {
     FixtureFolder folder;
     std::wstring exe = folder.Add(L"svc_quick.exe");
-    uint32_t pid = LaunchProcess(exe, std::nullopt, 1, L"");
+    uint32_t pid = LaunchProcess(exe, std::nullopt, LaunchWindow::Hidden, L"");
     EXPECT_NE(pid, 0u);
     ASSERT_TRUE(WaitUntil([&] { return HasEvent(folder.Events(L"svc_quick"), L"exit 1"); }, 10000));
     auto events = folder.Events(L"svc_quick");
     EXPECT_EQ(StartDirectory(events), WithoutTrailingBackslash(folder.Path()));
-    EXPECT_EQ(LaunchProcess(L"", std::nullopt, 1, L""), 0u);
-    EXPECT_EQ(LaunchProcess(folder / L"none.exe", std::nullopt, 1, L""), 0u);
+    EXPECT_EQ(LaunchProcess(L"", std::nullopt, LaunchWindow::Hidden, L""), 0u);
+    EXPECT_EQ(LaunchProcess(folder / L"none.exe", std::nullopt, LaunchWindow::Hidden, L""), 0u);
 }
 
 TEST_F(LaunchServiceTest, RunFileStartsTheProgramItNames) {

@@ -10,6 +10,10 @@
 #include "log/Log.h"
 #include "log/LogBox.h"
 
+// A box of the styles ConfigureLogBox expects, with a border of its own (the main window's box
+// is drawn without one).
+constexpr DWORD LogBoxStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY;
+
 class LogBoxWindow {
 public:
     explicit LogBoxWindow(int width = 600, int height = 300, bool visible = false) {

@@ -10,9 +10,11 @@
 
 #include "app/ApplySettings.h"
 #include "app/ExitPath.h"
+#include "app/CloudPage.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowIds.h"
 #include "app/MainWindowTestHooks.h"
+#include "app/TrayEvents.h"
 #include "base/Text.h"
 #include "config/AppConfig.h"
 #include "config/ConfigTestHooks.h"
@@ -29,6 +31,7 @@
 #include "support/ImageSize.h"
 #include "support/SavedVariable.h"
 #include "support/ServiceTestSupport.h"
+#include "support/ServiceTimingPresets.h"
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
 #include "support/WindowWalk.h"
@@ -671,7 +674,7 @@ TEST_F(MainWindowTest, ACloudAddressThatIsNoWebAddressIsNotOpened) {
 
 TEST_F(MainWindowTest, KeyboardStartAndStopLeaveTheFocusOnAUsableControl) {
     svctest::FixtureFolder folder;
-    SetServiceTimings({900, 1500, 10, 2000, 3000});
+    SetServiceTimings(svctest::QuickTimings);
     struct Restore {
         ~Restore() { SetServiceTimings({}); }
     } restore;

@@ -6,10 +6,10 @@
 
 #include "services/ConsoleControl.h"
 #include "services/Launcher.h"
+#include "services/Probes.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTestHooks.h"
 #include "services/ServiceTimings.h"
-#include "services/Services.h"
 #include "support/ServiceTestSupport.h"
 
 using namespace svctest;
@@ -96,7 +96,7 @@ TEST_F(Probes, WindowOfAProcessIsTheRootOwnerOfTheFirstOneMet) {
 
 TEST_F(Probes, ConsoleProgramsWindowIsItsConsole) {
     FixtureFolder folder;
-    uint32_t pid = LaunchProcess(folder.Add(L"svc_console.exe"), std::nullopt, 1, L"");
+    uint32_t pid = LaunchProcess(folder.Add(L"svc_console.exe"), std::nullopt, LaunchWindow::Hidden, L"");
     ASSERT_NE(pid, 0u);
     ASSERT_TRUE(WaitUntil([&] { return !folder.Events(L"svc_console").empty(); }, 10000));
     HWND console = FindProcessWindow(pid);
@@ -104,7 +104,7 @@ TEST_F(Probes, ConsoleProgramsWindowIsItsConsole) {
     EXPECT_EQ(console, ConsoleWindowOfProcess(pid));
     EXPECT_FALSE(IsWindowVisible(console)) << "started hidden";
     // It belongs to no other service of ours: a second console program has a window of its own.
-    uint32_t other = LaunchProcess(folder.Add(L"svc_ignore.exe"), std::nullopt, 1, L"");
+    uint32_t other = LaunchProcess(folder.Add(L"svc_ignore.exe"), std::nullopt, LaunchWindow::Hidden, L"");
     ASSERT_TRUE(WaitUntil([&] { return !folder.Events(L"svc_ignore").empty(); }, 10000));
     HWND otherConsole = FindProcessWindow(other);
     EXPECT_NE(otherConsole, nullptr);

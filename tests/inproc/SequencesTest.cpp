@@ -3,12 +3,14 @@
 #include <windows.h>
 
 #include "config/AppConfig.h"
+#include "services/Probes.h"
+#include "services/Sequences.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTestHooks.h"
 #include "services/ServiceTimings.h"
 #include "services/ServiceWork.h"
-#include "services/Services.h"
 #include "support/ServiceTestSupport.h"
+#include "support/ServiceTimingPresets.h"
 #include "timing/PeriodicTimer.h"
 
 using namespace svctest;
@@ -16,7 +18,7 @@ using namespace svctest;
 namespace {
 
 // Shorter waits than the program's, so a whole start and stop takes seconds, not half a minute.
-constexpr ServiceTimings Quick{900, 1500, 10, 2000, 3000};
+constexpr ServiceTimings Quick = QuickTimings;
 
 class Sequences : public testing::Test {
 protected:

@@ -30,7 +30,6 @@
 #include "services/ServiceState.h"
 #include "services/ServiceTestHooks.h"
 #include "services/ServiceWork.h"
-#include "services/Services.h"
 #include "support/ServiceTestSupport.h"
 #include "support/TempDir.h"
 #include "ui/DropTarget.h"

@@ -6,13 +6,14 @@
 
 #include "services/ConsoleControl.h"
 #include "services/Launcher.h"
+#include "services/Probes.h"
 #include "services/ProcessTree.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTestHooks.h"
 #include "services/ServiceTimings.h"
-#include "services/Services.h"
 #include "services/Stop.h"
 #include "support/ServiceTestSupport.h"
+#include "support/ServiceTimingPresets.h"
 
 using namespace svctest;
 
@@ -149,7 +150,7 @@ TEST_F(Stop, ALiveServiceWithoutAConsoleIsStillTerminated) {
     ASSERT_NE(detached.Pid, 0u);
     ServiceSlot slot;
     RecordService(slot, detached.Pid);
-    SetServiceTimings({900, 9000, 10, 1000, 3000});
+    SetServiceTimings(TestTimings().StopGrace(1000));
     StopOneService(slot);
     EXPECT_TRUE(WaitForProcessEnd(detached.Handle.get(), 10000));
     EXPECT_EQ(slot.ProcessId.load(), 0u);
@@ -259,7 +260,7 @@ TEST_F(Stop, TheManagerSurvivesTheCtrlCItRaises) {
     InstallCtrlEventShield();
     CtrlEventNoted noted;
     FixtureFolder folder;
-    uint32_t pid = LaunchProcess(folder.Add(L"svc_console.exe"), std::nullopt, 1, L"");
+    uint32_t pid = LaunchProcess(folder.Add(L"svc_console.exe"), std::nullopt, LaunchWindow::Hidden, L"");
     ASSERT_TRUE(WaitUntil([&] { return !folder.Events(L"svc_console").empty(); }, 10000));
     // Delivered to every process of the console, this one included; the raise stays attached
     // until this process's handler has taken it, or half a second.

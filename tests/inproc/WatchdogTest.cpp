@@ -9,14 +9,16 @@
 
 #include "config/AppConfig.h"
 #include "services/ConsoleControl.h"
+#include "services/Probes.h"
+#include "services/Sequences.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTestHooks.h"
 #include "services/ServiceTimings.h"
 #include "services/ServiceWork.h"
-#include "services/Services.h"
 #include "services/Stop.h"
 #include "services/Watchdog.h"
 #include "support/ServiceTestSupport.h"
+#include "support/ServiceTimingPresets.h"
 #include "timing/PeriodicTimer.h"
 #include "timing/PeriodicTimerTestHooks.h"
 
@@ -28,7 +30,7 @@ class Watchdog : public testing::Test {
 protected:
     void SetUp() override {
         ResetServiceState();
-        SetServiceTimings({900, 1000, 10, 1000, 3000});
+        SetServiceTimings(TestTimings().MiraiHeadStart(1000).StopGrace(1000));
         OpenSequences();
         Configure(L"svc_console.exe", L"svc_console.exe");
     }
@@ -216,7 +218,7 @@ class RestartCounting : public Watchdog, public testing::WithParamInterface<Coun
 
 TEST_P(RestartCounting, CountsAndLimitAsStated) {
     const CountingCase& c = GetParam();
-    SetServiceTimings({300, 300, 10, 300, 3000});
+    SetServiceTimings(BriskTimings);
     Configure(L"svc_console.exe", L"svc_console.exe");
     VelmoAlreadyRunning();
     // A run file that is gone fails every launch at once (a process that ends by itself might
@@ -272,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CountingCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(Watchdog, ACountCarriesOverToTheNextStartAndStopCycle) {
-    SetServiceTimings({300, 300, 10, 300, NoTimer});
+    SetServiceTimings(TestTimings(BriskTimings).WatchdogPeriod(NoTimer));
     auto startCycle = [&] {
         StartServices();
         ASSERT_EQ(ServicesRunning.load(), 1);
@@ -308,7 +310,7 @@ TEST_F(Watchdog, ACountCarriesOverToTheNextStartAndStopCycle) {
 TEST_F(Watchdog, TicksNeverOverlapEvenWhenTheTimerOutrunsARestart) {
     // Every restart fails and lasts 600 ms, the timer fires every 50 ms.
     constexpr int RestartMs = 600;
-    SetServiceTimings({RestartMs, 300, 10, 300, 50});
+    SetServiceTimings(TestTimings(BriskTimings).LaunchSettle(RestartMs).WatchdogPeriod(50));
     VelmoAlreadyRunning();
     NoRunFileFor(MiraiService);
     ServicesRunning = 1;
@@ -343,7 +345,7 @@ TEST_F(Watchdog, TicksNeverOverlapEvenWhenTheTimerOutrunsARestart) {
 }
 
 TEST_F(Watchdog, ATickWhileAStartSequenceRunsDoesNothing) {
-    SetServiceTimings({300, 2000, 10, 300, 3000});
+    SetServiceTimings(TestTimings(BriskTimings).MiraiHeadStart(2000));
     RequestStart();
     ASSERT_TRUE(WaitUntil([&] { return Count({3, WaitNotice}) == 1; }, 10000));
     // Velmo is not up yet; a tick that came now must leave it to the sequence.
@@ -358,7 +360,7 @@ TEST_F(Watchdog, ATickWhileAStartSequenceRunsDoesNothing) {
 }
 
 TEST_F(Watchdog, AStopWaitsForARestartUnderWayAndNothingIsRestartedAfterIt) {
-    SetServiceTimings({1200, 300, 10, 300, NoTimer});
+    SetServiceTimings(TestTimings(BriskTimings).LaunchSettle(1200).WatchdogPeriod(NoTimer));
     // Every launch looks once its fixture runs, so each one the test ends has written its start.
     LaunchLooksWhen running([&] { return folder_.ProcessesStarted(); });
     StartServices();
@@ -421,9 +423,9 @@ TEST_P(ExitDuringStart, EndsTheWaitLaunchesNothingMoreAndLeavesTheStopToTheExit)
     // The wait the exit meets far longer than the time the test allows after the exit began.
     constexpr int32_t LongWaitMs = 30000, AllowedMs = 10000;
     if (GetParam() == ExitAt::MiraiLaunch)
-        SetServiceTimings({LongWaitMs, LongWaitMs, 10, 300, 3000});
+        SetServiceTimings(TestTimings(BriskTimings).LaunchSettle(LongWaitMs).MiraiHeadStart(LongWaitMs));
     else
-        SetServiceTimings({300, LongWaitMs, 10, 300, 3000});
+        SetServiceTimings(TestTimings(BriskTimings).MiraiHeadStart(LongWaitMs));
     RequestStart();
     if (GetParam() == ExitAt::MiraiLaunch)
         ASSERT_TRUE(WaitUntil([&] { return !folder_.Events(L"Mirai").empty(); }, 10000));
@@ -467,7 +469,7 @@ constexpr int32_t MinutePeriod = 60000;
 }  // namespace
 
 TEST_F(Watchdog, AServiceThatEndsIsBackAtOnceNotAtTheNextTick) {
-    SetServiceTimings({900, 300, 10, 300, MinutePeriod});
+    SetServiceTimings(TestTimings(BriskTimings).LaunchSettle(900).WatchdogPeriod(MinutePeriod));
     StartServices();
     ASSERT_EQ(ServicesRunning.load(), 1);
     // The tick that comes with the start has looked (and found both alive).
@@ -499,7 +501,7 @@ TEST_F(Watchdog, AServiceThatEndsIsBackAtOnceNotAtTheNextTick) {
 }
 
 TEST_F(Watchdog, TheFirstTickAfterAStartActsOnAServiceThatEndedDuringIt) {
-    SetServiceTimings({300, 1500, 10, 300, MinutePeriod});
+    SetServiceTimings(TestTimings(BriskTimings).MiraiHeadStart(1500).WatchdogPeriod(MinutePeriod));
     RequestStart();
     ASSERT_TRUE(WaitUntil([&] { return Count({3, WaitNotice}) == 1; }, 10000));
     ASSERT_TRUE(WaitUntil([&] { return folder_.ProcessesStarted(); }, 10000));
@@ -528,7 +530,7 @@ class KilledWhileStopping : public Watchdog, public testing::WithParamInterface<
 
 TEST_P(KilledWhileStopping, IsNotRestarted) {
     // Ticks every 300 ms, so a tick would bring it back at once as well.
-    SetServiceTimings({300, 300, 10, 2000, 300});
+    SetServiceTimings(TestTimings(BriskTimings).StopGrace(2000).WatchdogPeriod(300));
     StartServices();
     ASSERT_EQ(ServicesRunning.load(), 1);
     ASSERT_TRUE(WaitUntil([&] { return folder_.ProcessesStarted(); }, 10000));
@@ -566,7 +568,7 @@ INSTANTIATE_TEST_SUITE_P(During, KilledWhileStopping, testing::Values(Ending::St
 
 TEST_F(Watchdog, ARunFileThatNeverComesBackGetsElevenAttemptsAPeriodApartAndTheLimit) {
     constexpr int32_t Period = 1000;
-    SetServiceTimings({100, 300, 10, 300, Period});
+    SetServiceTimings(TestTimings(BriskTimings).LaunchSettle(100).WatchdogPeriod(Period));
     StartServices();
     ASSERT_EQ(ServicesRunning.load(), 1);
     ASSERT_TRUE(WaitUntil([&] { return folder_.ProcessesStarted(); }, 10000));
@@ -596,7 +598,7 @@ TEST_F(Watchdog, ARunFileThatNeverComesBackGetsElevenAttemptsAPeriodApartAndTheL
 }
 
 TEST_F(Watchdog, AServiceThatKeepsEndingAfterItsLaunchIsRestartedAtMostOnceASecond) {
-    SetServiceTimings({50, 300, 10, 300, 2000});
+    SetServiceTimings(TestTimings(BriskTimings).LaunchSettle(50).WatchdogPeriod(2000));
     StartServices();
     ASSERT_EQ(ServicesRunning.load(), 1);
     // From now on Mirai lives 200 ms after each launch.

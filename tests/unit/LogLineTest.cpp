@@ -59,8 +59,8 @@ TEST(LogLine, FormatIsLabelTimeTwoSpacesText) {
     }
 }
 
-TEST(LogLine, FreshCharFormatIsSimSunNinePointsAutoColour) {
-    CHARFORMAT2W cf = ToCharFormat(LogCharFormat{});
+TEST(LogLine, SimSunNinePointsAutoColourCharFormat) {
+    CHARFORMAT2W cf = ToCharFormat(LogCharFormat{L"宋体", 9, LogAutoColor});
     EXPECT_EQ(cf.cbSize, sizeof(CHARFORMAT2W));
     EXPECT_EQ(cf.dwMask, DWORD(CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT | CFM_PROTECTED |
                                CFM_SIZE | CFM_COLOR | CFM_FACE | CFM_OFFSET));
@@ -96,8 +96,7 @@ TEST(LogLine, CharFormatFields) {
 }
 
 TEST(LogLine, OverlongFaceIsCutToTheFieldWithItsTerminator) {
-    LogCharFormat f;
-    f.Face = std::wstring(40, L'F');
+    LogCharFormat f{std::wstring(40, L'F'), 9, LogAutoColor};
     CHARFORMAT2W cf = ToCharFormat(f);
     EXPECT_EQ(std::wstring(cf.szFaceName), std::wstring(LF_FACESIZE - 1, L'F'));
 }
