@@ -154,8 +154,11 @@ struct Installation {
         if (!run->Started()) return ::testing::AssertionFailure() << "no main window";
         if (!WaitUntil([&] { return ServiceEntries(*run).size() >= 7; }, 30000))
             return ::testing::AssertionFailure() << "the start did not end";
-        if (!(ServiceEntries(*run).back() == LogEntry{1, StartDone}))
-            return ::testing::AssertionFailure() << "the start failed";
+        if (!(ServiceEntries(*run).back() == LogEntry{1, StartDone})) {
+            auto failure = ::testing::AssertionFailure() << "the start failed:";
+            for (const std::wstring& line : run->LogLines()) failure << "\n  " << Utf16ToUtf8(line);
+            return failure;
+        }
         // The closing refresh unlocks the controls and the exit item.
         if (!WaitUntil([&] { return Matches(*run, {false, true, !cloud.empty(), true, true, false}); }, 5000))
             return ::testing::AssertionFailure() << "the controls did not follow the start";

@@ -349,8 +349,14 @@ TEST_F(MainWindowTest, CopyPutsExactlyTheSelectionOnTheClipboard) {
     TEXTRANGEW range{{2, 6}, expected};
     SendMessageW(box, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
     ASSERT_TRUE(EmptyTheClipboard());
-    MainMenu().Find(L"复制")->onSelect();
-    std::wstring copied = ClipboardText();
+    // Chosen again while another program holds the clipboard, as a user would.
+    std::wstring copied;
+    WaitUntil(
+        [&] {
+            MainMenu().Find(L"复制")->onSelect();
+            return !(copied = ClipboardText()).empty();
+        },
+        10000);
     EXPECT_EQ(copied, expected);
     EXPECT_EQ(copied.size(), 4u);
 }
@@ -740,8 +746,14 @@ TEST_F(MainWindowTest, TheLogBoxHasNoCaretYetSelectsAndCopies) {
     EXPECT_NE(CaretOwner(), box) << "moved and appended";
     ASSERT_TRUE(EmptyTheClipboard());
     PressCtrlKey('A');
-    PressCtrlKey('C');
-    EXPECT_NE(ClipboardText().find(L"a line while the box has the focus"), std::wstring::npos);
+    // Another program (Wine's clipboard manager, say) may hold the clipboard for a moment, and
+    // a copy then finds it busy: the keys are pressed again until the text is there.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            PressCtrlKey('C');
+            return ClipboardText().find(L"a line while the box has the focus") != std::wstring::npos;
+        },
+        10000));
     EXPECT_NE(CaretOwner(), box) << "all selected and copied";
     EXPECT_EQ(FocusIn(hwnd), box);
 }
@@ -788,8 +800,14 @@ TEST_F(MainWindowTest, TabReachesTheLogBoxWhereCtrlAAndCtrlCCopyEverything) {
     ASSERT_EQ(FocusIn(hwnd), box);
     ASSERT_TRUE(EmptyTheClipboard());
     PressCtrlKey('A');
-    PressCtrlKey('C');
-    std::wstring copied = ClipboardText();
+    // Pressed again while another program holds the clipboard, as above.
+    std::wstring copied;
+    WaitUntil(
+        [&] {
+            PressCtrlKey('C');
+            return !(copied = ClipboardText()).empty();
+        },
+        10000);
     EXPECT_NE(copied.find(L"欢迎使用"), std::wstring::npos) << "the first line";
     EXPECT_NE(copied.find(L"中选择 Velmo 运行文件"), std::wstring::npos) << "the last line";
     PressKey(VK_TAB);
