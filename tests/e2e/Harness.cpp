@@ -7,6 +7,7 @@
 
 #include "app/MainWindowIds.h"
 #include "base/UniqueHandle.h"
+#include "support/TrayIconProbe.h"
 #include "support/WindowWalk.h"
 
 namespace {
@@ -181,28 +182,14 @@ void ManagerRun::TrayMessage(UINT event) const {
     PostMessageW(window_, WM_TRAY, MAKEWPARAM(pt.x, pt.y), MAKELPARAM(event, 1));
 }
 
-namespace {
-// Whether the manager's icon is in the notification area: the shell answers a change that
-// changes nothing only for an icon it holds.
-bool TrayIconPresent(HWND owner) {
-    NOTIFYICONDATAW data{};
-    data.cbSize = sizeof data;
-    data.hWnd = owner;
-    data.uID = 1;
-    data.uFlags = NIF_TIP;
-    wcscpy(data.szTip, kMainTitle);
-    return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
-}
-}  // namespace
-
 void ManagerRun::ChooseExitFromTray() const {
     // Under Wine another program taking the foreground cancels an open menu, and a busy machine
     // may be slow to show it: the menu is opened again until the exit has begun, which hides the
     // window and removes the icon first thing.
-    const bool iconBefore = TrayIconPresent(window_);
+    const bool iconBefore = TrayIconPresent(window_, kMainTitle);
     const bool shownBefore = IsWindowVisible(window_) != FALSE;
     auto exitBegun = [&] {
-        return !Alive() || (iconBefore && !TrayIconPresent(window_)) || (shownBefore && !IsWindowVisible(window_));
+        return !Alive() || (iconBefore && !TrayIconPresent(window_, kMainTitle)) || (shownBefore && !IsWindowVisible(window_));
     };
     for (int attempt = 0; attempt < 5 && !exitBegun(); ++attempt) {
         TrayMessage(WM_CONTEXTMENU);

@@ -33,6 +33,7 @@
 #include "support/ServiceTestSupport.h"
 #include "support/ServiceTimingPresets.h"
 #include "support/TempDir.h"
+#include "support/TrayIconProbe.h"
 #include "support/WaitUntil.h"
 #include "support/WindowWalk.h"
 #include "ui/Dpi.h"
@@ -131,16 +132,6 @@ void CALLBACK LookAtOpenMenu(HWND, UINT, UINT_PTR, DWORD) {
     } else {
         EndMenu();
     }
-}
-
-bool TrayIconPresent(HWND owner) {
-    NOTIFYICONDATAW data{};
-    data.cbSize = sizeof data;
-    data.hWnd = owner;
-    data.uID = 1;
-    data.uFlags = NIF_TIP;
-    wcscpy(data.szTip, L"Velmo-Bot 后台服务管理");
-    return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 
 // The balloons the notification area accepted, as they were handed over, recorded in front of
