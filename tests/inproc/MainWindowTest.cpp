@@ -230,6 +230,23 @@ std::wstring ClipboardText() {
     return text;
 }
 
+// Ctrl+A and Ctrl+C in the box until the clipboard holds `expected`: pressed again while another
+// program (Wine's clipboard manager, say) holds the clipboard, and only while the box has the
+// focus, which another test's window may take with the activation in between.
+std::wstring CopyAllWithKeys(HWND window, HWND box, const std::wstring& expected) {
+    std::wstring copied;
+    WaitUntil(
+        [&] {
+            if (FocusIn(window) != box) return false;
+            PressCtrlKey('A');
+            PressCtrlKey('C');
+            copied = ClipboardText();
+            return copied.find(expected) != std::wstring::npos;
+        },
+        10000);
+    return copied;
+}
+
 class MainWindowTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -736,15 +753,8 @@ TEST_F(MainWindowTest, TheLogBoxHasNoCaretYetSelectsAndCopies) {
     AppendLog(L"a line while the box has the focus", LogInfo);
     EXPECT_NE(CaretOwner(), box) << "moved and appended";
     ASSERT_TRUE(EmptyTheClipboard());
-    PressCtrlKey('A');
-    // Another program (Wine's clipboard manager, say) may hold the clipboard for a moment, and
-    // a copy then finds it busy: the keys are pressed again until the text is there.
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            PressCtrlKey('C');
-            return ClipboardText().find(L"a line while the box has the focus") != std::wstring::npos;
-        },
-        10000));
+    EXPECT_NE(CopyAllWithKeys(hwnd, box, L"a line while the box has the focus").find(L"欢迎使用"), std::wstring::npos)
+        << "everything copied";
     EXPECT_NE(CaretOwner(), box) << "all selected and copied";
     EXPECT_EQ(FocusIn(hwnd), box);
 }
@@ -790,15 +800,7 @@ TEST_F(MainWindowTest, TabReachesTheLogBoxWhereCtrlAAndCtrlCCopyEverything) {
     PressKey(VK_TAB);
     ASSERT_EQ(FocusIn(hwnd), box);
     ASSERT_TRUE(EmptyTheClipboard());
-    PressCtrlKey('A');
-    // Pressed again while another program holds the clipboard, as above.
-    std::wstring copied;
-    WaitUntil(
-        [&] {
-            PressCtrlKey('C');
-            return !(copied = ClipboardText()).empty();
-        },
-        10000);
+    const std::wstring copied = CopyAllWithKeys(hwnd, box, L"中选择 Velmo 运行文件");
     EXPECT_NE(copied.find(L"欢迎使用"), std::wstring::npos) << "the first line";
     EXPECT_NE(copied.find(L"中选择 Velmo 运行文件"), std::wstring::npos) << "the last line";
     PressKey(VK_TAB);
