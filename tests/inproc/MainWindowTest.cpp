@@ -235,15 +235,18 @@ std::wstring ClipboardText() {
 // focus, which another test's window may take with the activation in between.
 std::wstring CopyAllWithKeys(HWND window, HWND box, const std::wstring& expected) {
     std::wstring copied;
-    WaitUntil(
+    const char* lastTry = "never tried";
+    const bool done = WaitUntil(
         [&] {
-            if (FocusIn(window) != box) return false;
+            if (FocusIn(window) != box) return lastTry = "the focus was elsewhere", false;
             PressCtrlKey('A');
             PressCtrlKey('C');
             copied = ClipboardText();
+            lastTry = "the clipboard held other text or none";
             return copied.find(expected) != std::wstring::npos;
         },
         10000);
+    EXPECT_TRUE(done) << "last try: " << lastTry << "; the clipboard held: " << copied;
     return copied;
 }
 
