@@ -5,6 +5,7 @@
 #include "app/ExitPathTestHooks.h"
 #include "app/MainWindow.h"
 #include "app/TrayEvents.h"
+#include "base/UniqueHandle.h"
 #include "log/Log.h"
 #include "log/LogHistory.h"
 #include "services/Probes.h"
@@ -12,6 +13,7 @@
 #include "services/ServiceState.h"
 #include "services/ServiceWork.h"
 #include "services/Watchdog.h"
+#include "timing/PumpingWait.h"
 
 namespace {
 constexpr int kExitWorkWaitMs = 20000;
@@ -30,6 +32,55 @@ ShutdownBlockCalls blockCalls{&ShutdownBlockReasonCreate, &ShutdownBlockReasonDe
 // range applications may take to go first.
 constexpr DWORD EarlyShutdownLevel = 0x300;
 
+// The exit's stop worker, the UI thread's alone. Held until the process ends, so a session end
+// that comes meanwhile can wait for it.
+UniqueHandle exitStop;
+
+enum class ExitStopKind { InTurn, SideBySide };
+
+struct ExitStopOrder {
+    ExitStopKind kind;
+    uint64_t stopsBefore;  // the stop sequences done when the exit began
+};
+
+// The work already under way is waited for first, so no thread can launch a service behind the
+// stop; a stop sequence among that work has stopped the services already, and no second one
+// follows it.
+DWORD WINAPI ExitStopWorker(void* parameter) {
+    const ExitStopOrder order = *static_cast<const ExitStopOrder*>(parameter);
+    // A stop sequence under way takes two grace periods at most; a start or a tick ends within
+    // a launch. Work still running after that is out of the ordinary: said, and the stop goes on.
+    if (!WaitForServiceWork(exitWorkWaitMs)) AppendLog(L"！　后台任务未在限时内结束，继续停止服务", LogWarning);
+    if (StopSequencesDone() != order.stopsBefore) return 0;
+    if (order.kind == ExitStopKind::SideBySide)
+        StopServicesSideBySide();
+    else
+        StopServices();
+    return 0;
+}
+
+// Runs the exit's stop on a worker and waits for it, dispatching messages: the worker hands its
+// lines and control passes to this thread, and a session end that comes meanwhile waits for the
+// same stop instead of running one inside it.
+void RunExitStop(ExitStopKind kind, uint64_t stopsBefore) {
+    ExitStopOrder order{kind, stopsBefore};
+    exitStop.reset(CreateThread(nullptr, 0, ExitStopWorker, &order, 0, nullptr));
+    if (!exitStop) {
+        // No thread to be had: the stop runs here, the UI thread held while the keys are typed.
+        ExitStopWorker(&order);
+        return;
+    }
+    while (!PumpingWaitFor(exitStop.get(), 1000)) {
+    }
+}
+
+void WaitForExitStop() {
+    if (exitStop) {
+        while (!PumpingWaitFor(exitStop.get(), 1000)) {
+        }
+    }
+}
+
 // Everything of the exit but the end of the window. It must leave no service process behind and
 // never hang, whatever runs when it is chosen: the start-up worker still loading, a start
 // sequence in its wait, a stop sequence, a watchdog tick restarting a service.
@@ -42,7 +93,8 @@ constexpr DWORD EarlyShutdownLevel = 0x300;
 //    Exiting is not, looked at before each restart; a stop sequence also waits for a tick
 //    still restarting a service before it stops anything.
 //  - The sequence locks live as long as the process, so a late thread never meets a freed one.
-void StopForExit(HWND hwnd) {
+void StopForExit(HWND hwnd, ExitStopKind kind) {
+    const uint64_t stopsBefore = StopSequencesDone();
     BeginExit();
     ShowWindow(hwnd, SW_HIDE);
     RemoveTrayIcon();
@@ -51,10 +103,7 @@ void StopForExit(HWND hwnd) {
     // As a stop request does: from here on no watchdog tick restarts a service.
     ServicesRunning = 0;
     StopWatchdog();
-    // A stop sequence under way takes two grace periods at most; a start or a tick ends within
-    // a launch. Work still running after that is out of the ordinary: said, and the stop goes on.
-    if (!WaitForServiceWork(exitWorkWaitMs)) AppendLog(L"！　后台任务未在限时内结束，继续停止服务", LogWarning);
-    StopServices();
+    RunExitStop(kind, stopsBefore);
     CloseSequences();
 }
 
@@ -63,7 +112,7 @@ void StopForExit(HWND hwnd) {
 void ExitProgram() {
     HWND hwnd = MainWindowHandle();
     if (!hwnd || Exiting) return;
-    StopForExit(hwnd);
+    StopForExit(hwnd, ExitStopKind::InTurn);
     DestroyWindow(hwnd);
 }
 
@@ -81,11 +130,13 @@ void EndSession(bool ending) {
     if (!hwnd) return;
     if (ending) {
         if (!Exiting) {
-            StopForExit(hwnd);
+            // Windows gives a window about five seconds here before it shows the user what blocks
+            // the end: both services stop side by side, and the answer comes with their ends.
+            StopForExit(hwnd, ExitStopKind::SideBySide);
         } else {
-            // The exit is under way further down this thread, waiting in its stop: it would only
-            // go on after this returns, when the system may already have ended the process.
-            StopServices();
+            // The exit's stop is under way on its worker, this thread waiting for it further down:
+            // it is waited for here as well, and not run a second time.
+            WaitForExitStop();
         }
         StopLogHistory();
     }

@@ -13,7 +13,8 @@ void AskForEarlyTurnAtSessionEnd();
 // agrees to the end of the session.
 bool AgreeToSessionEnd();
 
-// WM_ENDSESSION. When the session ends, the exit's stop runs, as 退出后台管理 runs it, and the day
-// file is written out before this returns: the system may end the process at any moment after,
-// and the services' jobs end with it. The window goes afterwards. Either way the reason goes.
+// WM_ENDSESSION. When the session ends, the exit's stop runs with both services stopped side by
+// side, and the day file is written out before this returns: the system may end the process at
+// any moment after, and the services' jobs end with it. An exit already under way is waited for,
+// not repeated. The window goes afterwards. Either way the reason goes.
 void EndSession(bool ending);

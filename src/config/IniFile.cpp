@@ -8,13 +8,14 @@
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
 #include "config/ConfigTestHooks.h"
+#include "timing/PumpingWait.h"
 
 namespace {
 
 // A file another program holds (an antivirus or a sync client reading it) may refuse to be read
 // or replaced for a moment: each is tried again for about a second before it counts as failed.
 constexpr int kHeldAttempts = 10;
-constexpr DWORD kHeldPauseMs = 100;
+constexpr int32_t kHeldPauseMs = 100;
 
 void (*heldRetryHook)(int refusedAttempts) = nullptr;
 
@@ -31,7 +32,8 @@ bool WhileHeldTryAgain(Attempt attempt) {
         if (attempt()) return true;
         if (!HeldByAnother(GetLastError()) || tries == kHeldAttempts) return false;
         if (heldRetryHook) heldRetryHook(tries);
-        Sleep(kHeldPauseMs);
+        // A save runs on the UI thread, which keeps answering meanwhile.
+        PumpingWait(kHeldPauseMs);
     }
 }
 

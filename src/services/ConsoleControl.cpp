@@ -2,6 +2,7 @@
 
 #include "base/ScopeExit.h"
 #include "base/UniqueHandle.h"
+#include "log/Log.h"
 #include "services/ConsoleControlTestHooks.h"
 #include "services/ServiceTimings.h"
 #include "timing/PumpingWait.h"
@@ -40,21 +41,35 @@ BOOL WINAPI TakeCtrlEvent0(DWORD type) { return TakeCtrlEvent(type, 0); }
 BOOL WINAPI TakeCtrlEvent1(DWORD type) { return TakeCtrlEvent(type, 1); }
 constexpr PHANDLER_ROUTINE CtrlHandlers[2] = {TakeCtrlEvent0, TakeCtrlEvent1};
 int registeredCtrlHandler = 0;  // under the attach lock
+// Whether the last registration went in. Where it did not, the table may hold the default handler
+// alone (Windows empties it at each attach): a Ctrl+C raised now would end the manager.
+std::atomic<bool> ctrlHandlerInForce{false};
+std::atomic<bool> refusalNoticeGiven{false};
 
-// Under the attach lock.
-void RegisterCtrlHandler() {
+std::atomic<CtrlHandlerCall> addCtrlHandler{nullptr};
+
+// Under the attach lock. The new handler goes in, and is seen to, before the old one goes: the
+// table is never left without one of ours while the system answered.
+bool RegisterCtrlHandler() {
     const int next = 1 - registeredCtrlHandler;
-    SetConsoleCtrlHandler(CtrlHandlers[next], TRUE);
+    const CtrlHandlerCall add = addCtrlHandler.load();
+    if (!(add ? add : &SetConsoleCtrlHandler)(CtrlHandlers[next], TRUE)) {
+        ctrlHandlerInForce = false;
+        return false;
+    }
     SetConsoleCtrlHandler(CtrlHandlers[registeredCtrlHandler], FALSE);
     registeredCtrlHandler = next;
+    ctrlHandlerInForce = true;
+    return true;
 }
 
 // How long the manager stays attached after raising Ctrl+C for its own handler to see the event.
 // The system runs the handlers on a thread it starts in each attached process; detaching before
-// that thread has run would reset the handlers under it. A few milliseconds on Windows, tens under
-// Wine; the bound only matters when the event never comes. The stop's grace time (6000 ms) starts
-// after the keys, so the service's own time is untouched: a stop takes at most this much longer.
-constexpr DWORD CtrlEventDeliveryMs = 500;
+// that thread has run would leave it the reset table, whose default handler ends the process. A
+// few milliseconds on Windows, tens under Wine, longer on a loaded machine; the bound only counts
+// when the event never comes. The stop's grace time starts after the keys, so a service's own
+// time is untouched: a stop takes at most this much longer.
+constexpr DWORD CtrlEventDeliveryMs = 3000;
 
 std::atomic<ConsoleAttachHook> attachHook{nullptr};
 std::atomic<CtrlCRaisedHook> raisedHook{nullptr};
@@ -99,6 +114,10 @@ void SetConsoleAttachHook(ConsoleAttachHook hook) { attachHook = hook; }
 
 void SetCtrlCRaisedHook(CtrlCRaisedHook hook) { raisedHook = hook; }
 
+void SetCtrlHandlerCallForTests(CtrlHandlerCall call) { addCtrlHandler = call; }
+
+void ResetCtrlRefusalNotice() { refusalNoticeGiven = false; }
+
 void EmptyCtrlHandlerTable() {
     for (PHANDLER_ROUTINE handler : CtrlHandlers) {
         while (SetConsoleCtrlHandler(handler, FALSE)) {
@@ -113,6 +132,10 @@ std::mutex& ConsoleAttachLock() {
 
 void InstallCtrlEventShield() {
     std::lock_guard<std::mutex> lock(ConsoleAttachLock());
+    // A parent that ignored Ctrl+C (or started the manager in a new process group) passes the
+    // ignore flag on, and every service started from here would inherit it in turn and never see
+    // the Ctrl+C of a stop.
+    SetConsoleCtrlHandler(nullptr, FALSE);
     RegisterCtrlHandler();
 }
 
@@ -121,15 +144,18 @@ HWND ConsoleWindowOfProcess(uint32_t processId) {
     return console ? GetConsoleWindow() : nullptr;
 }
 
-bool SendCtrlCToConsole(uint32_t processId) {
+CtrlCResult SendCtrlCToConsole(uint32_t processId) {
     const auto console = AttachToConsole(processId);
-    if (!console) return false;
+    if (!console) return CtrlCResult::NotAttached;
+    // Without a handler of ours in the table the event would end the manager.
+    if (!ctrlHandlerInForce) return CtrlCResult::NoHandler;
     ResetEvent(CtrlEventSeen());
-    if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) return false;
+    if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) return CtrlCResult::NotAttached;
     if (const CtrlCRaisedHook hook = raisedHook.load()) hook();
-    // Not a pumping wait: nothing that runs on this thread meanwhile may take the attach lock.
+    // Not a pumping wait: nothing that runs on this thread meanwhile may take the attach lock. Stops
+    // run on workers, so the UI thread never waits here.
     WaitForSingleObject(CtrlEventSeen(), CtrlEventDeliveryMs);
-    return true;
+    return CtrlCResult::Raised;
 }
 
 bool WriteKeysToConsole(uint32_t processId, std::initializer_list<ConsoleKey> keys) {
@@ -166,7 +192,8 @@ bool DisableQuickEdit(uint32_t processId) {
 }
 
 void SendStopKeys(uint32_t processId) {
-    SendCtrlCToConsole(processId);
+    if (SendCtrlCToConsole(processId) == CtrlCResult::NoHandler && !refusalNoticeGiven.exchange(true))
+        AppendLog(L"！　无法接管控制台事件，停止服务时不发送 Ctrl+C", LogWarning);
     // The lock is not held across this wait, so nothing dispatched meanwhile can block on it.
     PumpingWait(Timings().CtrlCToKeysMs);
     WriteKeysToConsole(processId, {{'Y', L'y'}, {VK_RETURN, L'\r'}});

@@ -15,9 +15,15 @@ std::mutex& ConsoleAttachLock();
 // The window of the console processId is attached to; 0 when it has none or cannot be reached.
 HWND ConsoleWindowOfProcess(uint32_t processId);
 
+enum class CtrlCResult {
+    Raised,
+    NotAttached,  // the console could not be reached, or the event not raised
+    NoHandler,    // the system refused the manager's handler: raising it would end the manager
+};
 // Raises Ctrl+C in processId's console, for every process attached to it, the manager included:
-// it stays attached until its own handler has seen the event, within half a second.
-bool SendCtrlCToConsole(uint32_t processId);
+// it stays attached until its own handler has seen the event, within three seconds. Blocks
+// meanwhile without dispatching messages: never on the UI thread.
+CtrlCResult SendCtrlCToConsole(uint32_t processId);
 
 struct ConsoleKey {
     WORD VirtualKey;
@@ -32,8 +38,11 @@ bool WriteKeysToConsole(uint32_t processId, std::initializer_list<ConsoleKey> ke
 bool DisableQuickEdit(uint32_t processId);
 
 // What a user at the console would do to end a service: Ctrl+C, then Y and Enter (which also
-// answer the "terminate batch job (Y/N)?" question of a run file).
+// answer the "terminate batch job (Y/N)?" question of a run file). Where the system refused the
+// manager's console control handler, Ctrl+C is left out and the log says so once a run.
 void SendStopKeys(uint32_t processId);
 
-// Start-up: a GUI program has no use for Ctrl+C, and the stop's control events must never end it.
+// Start-up, before the first launch: a GUI program has no use for Ctrl+C, and the stop's control
+// events must never end it. An ignore flag inherited from the parent is cleared, so services never
+// inherit it.
 void InstallCtrlEventShield();

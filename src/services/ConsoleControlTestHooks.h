@@ -1,5 +1,8 @@
 #pragma once
 // Seams of the console control for tests; included by tests only.
+#include <windows.h>
+
+#include <type_traits>
 
 // Called right after every AttachConsole and every FreeConsole of the manager, before the manager
 // registers its console control handler again; null for none.
@@ -14,3 +17,11 @@ void SetCtrlCRaisedHook(CtrlCRaisedHook hook);
 // the default handler, which ends the process, is left: what Windows does at every
 // AttachConsole, AllocConsole and FreeConsole. Wine keeps the table.
 void EmptyCtrlHandlerTable();
+
+// Stands in for SetConsoleCtrlHandler where the manager adds its own handler; null for the system's.
+using CtrlHandlerCall = BOOL(WINAPI*)(PHANDLER_ROUTINE handler, BOOL add);
+static_assert(std::is_same_v<CtrlHandlerCall, decltype(&SetConsoleCtrlHandler)>);
+void SetCtrlHandlerCallForTests(CtrlHandlerCall call);
+
+// The refusal of the handler is said again, as in a new run.
+void ResetCtrlRefusalNotice();

@@ -158,7 +158,8 @@ uint32_t LaunchProcess(const std::wstring& applicationName, const std::optional<
     return created.dwProcessId;
 }
 
-bool LaunchService(const std::wstring& path, ServiceSlot& slot, LaunchNotes* notes) {
+bool LaunchService(const std::wstring& path, ServiceSlot& slot, LaunchNotes* notes, void (*created)(int),
+                   int serviceIndex) {
     const LaunchCommand command = CommandForRunFile(path);
     ServiceLaunch launch{slot.Job.get()};
     DWORD error = command.Refusal;
@@ -170,7 +171,10 @@ bool LaunchService(const std::wstring& path, ServiceSlot& slot, LaunchNotes* not
         if (slot.ProcessId == 0) error = GetLastError();
     }
     slot.CreationTime = launch.CreationTime;
-    if (slot.ProcessId) slot.LaunchedAt = GetTickCount64();
+    if (slot.ProcessId) {
+        slot.LaunchedAt = GetTickCount64();
+        if (created) created(serviceIndex);
+    }
     if (notes) *notes = LaunchNotes{error, launch.OutsideJob};
     const uint32_t processId = slot.ProcessId;
     // Ends early when the exit begins: the exit path stops the process whatever it found here.

@@ -21,8 +21,10 @@ struct LaunchNotes {
 
 // Launches the run file at path as CommandForRunFile says, with its window hidden, stores the new
 // process id in the slot at once and, after a short wait, its console window (hidden). True when
-// the process still lives.
-bool LaunchService(const std::wstring& path, ServiceSlot& slot, LaunchNotes* notes = nullptr);
+// the process still lives. created, when given, runs as soon as the slot names the new process,
+// before the wait.
+bool LaunchService(const std::wstring& path, ServiceSlot& slot, LaunchNotes* notes = nullptr,
+                   void (*created)(int serviceIndex) = nullptr, int serviceIndex = 0);
 
 // An environment variable added to the child's inherited environment.
 struct ExtraVariable {

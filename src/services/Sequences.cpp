@@ -16,32 +16,55 @@
 #include "ui/UiThread.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 
 namespace {
 
+// A sequence lock is never entered again by the thread that holds it: a start that fails stops
+// under the start lock (start lock, then stop lock), and a stop that comes while another runs on
+// any path waits for it rather than nesting in it. Slim locks are not re-entrant, and a thread
+// asking for the lock it holds is a fault of the program, ended at once rather than left to hang.
+// Lock order: the start lock, then the stop lock; under either, the console attach lock and the
+// process watch's own lock may be taken, never the other way round.
 class SequenceLock {
 public:
-    SequenceLock() { InitializeCriticalSection(&section_); }
-    // Never deleted: a worker may still be waiting on it when the exit path is done with it.
+    SequenceLock() = default;
+    // Never released: a worker may still be waiting on it when the exit path is done with it.
     ~SequenceLock() = default;
     SequenceLock(const SequenceLock&) = delete;
     SequenceLock& operator=(const SequenceLock&) = delete;
 
-    bool TryEnter() { return TryEnterCriticalSection(&section_) != FALSE; }
+    bool TryEnter() {
+        RefuseReentry();
+        if (!TryAcquireSRWLockExclusive(&lock_)) return false;
+        owner_ = GetCurrentThreadId();
+        return true;
+    }
     void Enter() {
-        if (TryEnterCriticalSection(&section_)) return;
+        if (TryEnter()) return;
         // The UI thread must keep answering: the holder may be waiting for it to append a line.
         if (IsUiThread()) {
             PumpingWaitUntil([this] { return TryEnter(); }, -1, 5);
         } else {
-            EnterCriticalSection(&section_);
+            AcquireSRWLockExclusive(&lock_);
+            owner_ = GetCurrentThreadId();
         }
     }
-    void Leave() { LeaveCriticalSection(&section_); }
+    void Leave() {
+        owner_ = 0;
+        ReleaseSRWLockExclusive(&lock_);
+    }
 
 private:
-    CRITICAL_SECTION section_;
+    void RefuseReentry() const {
+        if (owner_.load() != GetCurrentThreadId()) return;
+        OutputDebugStringW(L"VelmoBotRun: a sequence lock was asked for by the thread that holds it.\n");
+        std::abort();
+    }
+
+    SRWLOCK lock_ = SRWLOCK_INIT;
+    std::atomic<DWORD> owner_{0};
 };
 
 SequenceLock& StartLock() {
@@ -56,6 +79,7 @@ SequenceLock& StopLock() {
 
 // Between OpenSequences and CloseSequences the sequences run; outside, they do nothing.
 std::atomic<bool> sequencesOpen{false};
+std::atomic<uint64_t> stopsDone{0};
 
 // Enters lock and leaves it when the result goes.
 [[nodiscard]] auto Hold(SequenceLock& lock) {
@@ -103,8 +127,8 @@ bool StartOneService(int serviceIndex) {
     // The process watched so far has gone, or goes now.
     slot.Watch.Stop();
     LaunchNotes notes;
-    const bool ok = LaunchService(ServiceRunFile(serviceIndex), slot, &notes);
-    if (ok) WatchServiceEnd(serviceIndex);
+    // Watched from its creation, so an end during the launch's own wait is never missed.
+    const bool ok = LaunchService(ServiceRunFile(serviceIndex), slot, &notes, &WatchServiceEnd, serviceIndex);
     const std::wstring name = ServiceName(serviceIndex);
     AppendLog(L"～　" + name + L" 服务启动" + (ok ? L"完毕" : L"失败") + L"　～", ok ? LogSuccess : LogError);
     AppendLog(L"～　" + name + L" 服务进程ID：" + std::to_wstring(slot.ProcessId.load()) + L"　～", LogWarning);
@@ -163,7 +187,15 @@ void StartServices() {
     if (ServicesRunning == 0) StopWatchdog();
 }
 
-void StopServices() {
+namespace {
+
+void SayStopped(int serviceIndex, bool /*forced*/) {
+    AppendLog(L"～　" + std::wstring(ServiceName(serviceIndex)) + L" 服务已停止　～", LogSuccess);
+}
+
+// The stop sequence around stopBoth, under the stop lock; nothing when the sequences are closed.
+template <typename StopBoth>
+void RunStopSequence(StopBoth stopBoth) {
     if (!sequencesOpen) return;
     auto stopHeld = Hold(StopLock());
     // ServicesRunning is clear by now (a stop request, the exit path, or a failed start that never
@@ -172,10 +204,29 @@ void StopServices() {
     WaitForWatchdogTick();
     LockControls();
     AppendLog(L"～★　后台服务停止开始　★～", LogInfo);
-    StopOneService(Slot(VelmoService));
-    AppendLog(L"～　Velmo 服务已停止　～", LogSuccess);
-    StopOneService(Slot(MiraiService));
-    AppendLog(L"～　Mirai 服务已停止　～", LogSuccess);
+    stopBoth();
     AppendLog(L"～★　后台服务停止完成　★～", LogInfo);
+    stopsDone.fetch_add(1);
     RefreshControls();
 }
+
+}  // namespace
+
+void StopServices() {
+    RunStopSequence([] {
+        for (int index : {VelmoService, MiraiService}) SayStopped(index, StopOneService(Slot(index)));
+    });
+}
+
+void StopServicesSideBySide() {
+    RunStopSequence([] {
+        StopInProgress velmo = AskServiceToStop(Slot(VelmoService));
+        StopInProgress mirai = AskServiceToStop(Slot(MiraiService));
+        // Done as soon as both have gone: the session's end leaves little time.
+        WaitForStops({&velmo, &mirai}, Timings().StopGraceMs);
+        SayStopped(VelmoService, FinishServiceStop(Slot(VelmoService), velmo));
+        SayStopped(MiraiService, FinishServiceStop(Slot(MiraiService), mirai));
+    });
+}
+
+uint64_t StopSequencesDone() { return stopsDone.load(); }

@@ -1,11 +1,19 @@
 #pragma once
+#include <cstdint>
+
 // The start and stop sequences of both services.
 
 // The requests start a worker thread and return at once.
 void RequestStart();
 void RequestStop();
 void StartServices();
+// Velmo, then Mirai, each given its keys and the full grace time before the next.
 void StopServices();
+// The same lines for the end of the session: both get their keys at once and the stop is over
+// as soon as both have ended, after the grace time at most.
+void StopServicesSideBySide();
+// How many stop sequences have run to their end in this process.
+uint64_t StopSequencesDone();
 bool StartOneService(int serviceIndex);
 
 // The sequences run only while open: the main window opens them once it is created, and the

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "config/AppConfig.h"
+#include "services/ConsoleControlTestHooks.h"
 #include "services/ServiceJob.h"
 #include "services/ServiceTestHooks.h"
 #include "services/ServiceWork.h"
@@ -45,6 +46,7 @@ void ResetServiceState() {
     ServicesRunning = 0;
     Exiting = 0;
     outsideJobNoticeGiven = false;
+    ResetCtrlRefusalNotice();
     ResetServiceWork();
 }
 

@@ -22,6 +22,9 @@ void ResetWatchdog();
 // over (ends that came together count once): a test that asserts that an end brought nothing
 // waits for this to move.
 uint64_t WatchdogEndsTakenIn();
+// How many ends of watched processes came too soon after their launch to bring a look: their
+// services wait for the ticks.
+uint64_t WatchdogEndsLeftToTicks();
 // How many looks, ticks included, are over.
 uint64_t WatchdogLooksDone();
 // Other waits; only while no sequence, launch, stop or watchdog tick runs.

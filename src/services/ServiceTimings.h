@@ -10,6 +10,10 @@ struct ServiceTimings {
     int32_t CtrlCToKeysMs = 10;       // between Ctrl+C and the Y and Enter keys of a stop
     int32_t StopGraceMs = 6000;       // after the stop keys, before termination
     int32_t WatchdogPeriodMs = 3000;
+    // A service whose process ends after running at least this long since its launch had really
+    // run: its end brings a restart at once. One that ends sooner waits for the ticks, so a crash
+    // loop is restarted at the watchdog's pace. One period, as the program has it.
+    int32_t RealRunMs = 3000;
 };
 
 const ServiceTimings& Timings();

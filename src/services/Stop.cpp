@@ -121,20 +121,36 @@ void EndProcessTree(uint32_t processId, uint64_t created, HANDLE process) {
     EndDescendants(processId, created);
 }
 
-void StopOneService(ServiceSlot& slot) {
+StopInProgress AskServiceToStop(ServiceSlot& slot) {
     // The service ends now by the stop's will, not by a fault.
     slot.Watch.Stop();
-    const uint32_t processId = slot.ProcessId;
-    const uint64_t created = slot.CreationTime;
+    StopInProgress stop;
+    stop.ProcessId = slot.ProcessId;
+    stop.CreationTime = slot.CreationTime;
     // Held for the whole stop, so the id cannot pass to another program meanwhile; never opened
     // when it already names another one, which then gets neither keys nor termination.
-    UniqueHandle process = OpenServiceProcess(slot, PROCESS_TERMINATE | PROCESS_SET_QUOTA);
-    if (!process) process = OpenServiceProcess(slot);
-    if (process) {
-        SendStopKeys(processId);
-        // The full time, even when the service ends sooner.
-        PumpingWait(Timings().StopGraceMs);
-        EndProcessTree(processId, created, process.get());
+    stop.Process = OpenServiceProcess(slot, PROCESS_TERMINATE | PROCESS_SET_QUOTA);
+    if (!stop.Process) stop.Process = OpenServiceProcess(slot);
+    if (stop.Process) SendStopKeys(stop.ProcessId);
+    return stop;
+}
+
+bool WaitForStops(std::initializer_list<const StopInProgress*> stops, int32_t limitMs) {
+    return PumpingWaitUntil(
+        [&stops] {
+            for (const StopInProgress* stop : stops)
+                if (stop->Process && WaitForSingleObject(stop->Process.get(), 0) == WAIT_TIMEOUT) return false;
+            return true;
+        },
+        limitMs, 10);
+}
+
+bool FinishServiceStop(ServiceSlot& slot, StopInProgress& stop) {
+    bool forced = false;
+    if (stop.Process) {
+        forced = WaitForSingleObject(stop.Process.get(), 0) == WAIT_TIMEOUT;
+        EndProcessTree(stop.ProcessId, stop.CreationTime, stop.Process.get());
+        stop.Process.reset();
     }
     // What the service started and left running, also when the service itself had ended (a run
     // file that started its program with "start" and returned).
@@ -142,4 +158,12 @@ void StopOneService(ServiceSlot& slot) {
     slot.ProcessId = 0;
     slot.CreationTime = 0;
     slot.ConsoleWindow = nullptr;
+    return forced;
+}
+
+bool StopOneService(ServiceSlot& slot) {
+    StopInProgress stop = AskServiceToStop(slot);
+    // The full time, even when the service ends sooner.
+    if (stop.Process) PumpingWait(Timings().StopGraceMs);
+    return FinishServiceStop(slot, stop);
 }

@@ -28,6 +28,9 @@ std::atomic<bool> looking{false};
 // A watched process ended and no look has begun since.
 std::atomic<bool> endPending{false};
 std::atomic<uint64_t> endsTakenIn{0};
+std::atomic<uint64_t> endsLeftToTicks{0};
+// The watched process of the service ended after a real run and no look has acted on it yet.
+std::atomic<bool> realRunEnded[ServiceCount];
 std::atomic<uint64_t> looksDone{0};
 // When a restart that an end brought failed (0: none): the ticks retry it in their own rhythm.
 std::atomic<uint64_t> failedEndRestartAt[ServiceCount];
@@ -54,9 +57,10 @@ bool LookAfter(int serviceIndex, Cause cause) {
     // Asked again before each restart: a stop request or the exit may have come meanwhile.
     if (!MayRestart()) return false;
     ServiceSlot& slot = Slot(serviceIndex);
+    const bool endedAfterRealRun = realRunEnded[serviceIndex].exchange(false);
     if (IsServiceAlive(slot)) return true;
-    // An end restarts only a service that was running; a failed launch waits for the ticks.
-    if (cause == Cause::End ? !slot.Watch.Watching() : RetryTooSoon(serviceIndex)) return true;
+    // An end restarts only a service that had really run; the rest waits for the ticks.
+    if (cause == Cause::End ? !endedAfterRealRun : RetryTooSoon(serviceIndex)) return true;
     const std::wstring name = ServiceName(serviceIndex);
     DisableConsoleButton(serviceIndex);
     if (slot.RestartCount > RestartLimit) {
@@ -117,7 +121,17 @@ DWORD WINAPI LookAfterEnd(void*) {
     return 0;
 }
 
-void CALLBACK OnServiceEnded(PVOID, BOOLEAN) {
+void CALLBACK OnServiceEnded(PVOID context, BOOLEAN) {
+    const int serviceIndex = static_cast<int>(reinterpret_cast<intptr_t>(context));
+    // A process that ends soon after its launch is a crash loop, or a launch that failed: its
+    // restart comes with a tick, so it is restarted no more often than the watchdog looks. The
+    // watch began with the launch, which set LaunchedAt first.
+    const uint64_t launched = Slot(serviceIndex).LaunchedAt;
+    if (launched == 0 || GetTickCount64() - launched < static_cast<uint64_t>(Timings().RealRunMs)) {
+        endsLeftToTicks.fetch_add(1);
+        return;
+    }
+    realRunEnded[serviceIndex] = true;
     endPending = true;
     // The look runs on a thread of its own: stopping a watch waits for this callback. Should the
     // pool refuse, the next tick looks.
@@ -136,7 +150,8 @@ void CALLBACK WatchdogTimerCallback(PVOID, BOOLEAN) { WatchdogTick(); }
 
 void WatchServiceEnd(int serviceIndex) {
     ServiceSlot& slot = Slot(serviceIndex);
-    slot.Watch.Start(OpenServiceProcess(slot, SYNCHRONIZE), OnServiceEnded, nullptr);
+    slot.Watch.Start(OpenServiceProcess(slot, SYNCHRONIZE), OnServiceEnded,
+                     reinterpret_cast<void*>(static_cast<intptr_t>(serviceIndex)));
 }
 
 bool WaitForWatchdogTick() {
@@ -146,9 +161,11 @@ bool WaitForWatchdogTick() {
 }
 
 uint64_t WatchdogEndsTakenIn() { return endsTakenIn.load(); }
+uint64_t WatchdogEndsLeftToTicks() { return endsLeftToTicks.load(); }
 uint64_t WatchdogLooksDone() { return looksDone.load(); }
 
 void ResetWatchdog() {
     endPending = false;
     for (auto& at : failedEndRestartAt) at = 0;
+    for (auto& ended : realRunEnded) ended = false;
 }

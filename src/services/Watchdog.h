@@ -1,7 +1,7 @@
 #pragma once
 // The watchdog: while the services are meant to run, restarts a service whose process has gone
 // and gives up after too many failed restarts in a row. It looks at both services at every tick
-// of WatchdogTimer, and at once when the process of a service that was running ends.
+// of WatchdogTimer, and at once when the process of a service that had run a while ends.
 #include <windows.h>
 
 #include <cstdint>
@@ -22,8 +22,8 @@ void StopWatchdog();
 void WatchdogTick();
 // The timer callback given to WatchdogTimer; runs one tick.
 void CALLBACK WatchdogTimerCallback(PVOID parameter, BOOLEAN fired);
-// Watches the process of the service just launched (which ran at the end of its launch): its end
-// brings a restart at once, while the watchdog runs.
+// Watches the process of the service being launched, from its creation on: its end brings a
+// restart at once while the watchdog runs, when the service had run RealRunMs since its launch.
 void WatchServiceEnd(int serviceIndex);
 
 // Waits, dispatching messages, until the watchdog is not at work. A stop sequence calls it after

@@ -132,3 +132,92 @@ TEST_P(ConsoleEvents, TheManagerLivesThroughEveryStopItMakes) {
 
 INSTANTIATE_TEST_SUITE_P(Stops, ConsoleEvents, testing::ValuesIn(Cases),
                          [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+const LogEntry CtrlRefusedNotice{3, L"！　无法接管控制台事件，停止服务时不发送 Ctrl+C"};
+
+// True when a program this one starts while it ignores Ctrl+C is seen to take a Ctrl+C all the
+// same: the platform does not pass the ignore flag on, as Windows documents it does. The probe
+// ends with 1 from its Ctrl+C handler; an ignored Ctrl+C never reaches it (Wine, which passes the
+// flag on, then withholds the probe's Ctrl+Break as well, and the probe runs until it is ended).
+bool CtrlCReachesAChildOfAnIgnoringParent() {
+    const std::wstring probe = JoinPath(BinDirectory(), L"ctrl_probe.exe");
+    STARTUPINFOW si{sizeof si};
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(probe.c_str(), nullptr, nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr, nullptr, &si, &pi))
+        return false;
+    UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    const bool ended = svctest::WaitForProcessEnd(process.get(), 5000);
+    if (!ended) {
+        TerminateProcess(process.get(), 0);
+        svctest::WaitForProcessEnd(process.get(), 5000);
+    }
+    return ended && svctest::ExitCodeOf(process.get()) == 1;
+}
+
+// Ctrl+C ignored by this process, and so by what it starts, while it lives.
+class IgnoringCtrlC {
+public:
+    IgnoringCtrlC() { SetConsoleCtrlHandler(nullptr, TRUE); }
+    ~IgnoringCtrlC() { SetConsoleCtrlHandler(nullptr, FALSE); }
+    IgnoringCtrlC(const IgnoringCtrlC&) = delete;
+    IgnoringCtrlC& operator=(const IgnoringCtrlC&) = delete;
+};
+
+}  // namespace
+
+TEST(ConsoleEventsRefused, WithoutItsHandlerTheManagerStopsWithoutCtrlCAndSaysSoOnce) {
+    Installation site(L"ctrl-refused");
+    std::unique_ptr<ManagerRun> started;
+    ASSERT_TRUE(site.StartAll(started, ProductAsOnWindows,
+                              [&] { WriteTextFile(site.folder / L"refuse-ctrl-handler", "refuse"); }));
+    ManagerRun& run = *started;
+    uint32_t mirai = StartedProgram(site.loader), velmo = StartedProgram(site.velmo);
+    ASSERT_TRUE(mirai && velmo);
+
+    run.Click(IdButtonStop);
+    WaitUntil([&] { return ServiceEntries(run).size() >= 12 || !run.Alive(); }, 40000);
+    ASSERT_TRUE(run.Alive()) << "the manager ended, exit code 0x" << std::hex << run.ExitCode();
+    const auto entries = ServiceEntries(run);
+    ASSERT_EQ(entries.size(), 12u);
+    EXPECT_EQ(std::vector<LogEntry>(entries.begin() + 7, entries.end()),
+              Concat({StopLines[0], CtrlRefusedNotice}, std::vector<LogEntry>(StopLines.begin() + 1, StopLines.end())));
+    // Both ended all the same, neither by a Ctrl+C.
+    EXPECT_FALSE(ProcessAlive(mirai));
+    EXPECT_FALSE(ProcessAlive(velmo));
+    EXPECT_FALSE(HasEvent(EventsOf(site.loader), L"ctrl-c"));
+    EXPECT_FALSE(HasEvent(EventsOf(site.velmo), L"ctrl-c"));
+
+    // Said once a run: the exit's stop goes without it.
+    ASSERT_TRUE(WaitUntil([&] { return Matches(run, {true, false, false, false, false, true}); }, 5000));
+    run.Click(IdButtonStart);
+    WaitUntil([&] { return ServiceEntries(run).size() >= 19 || !run.Alive(); }, 30000);
+    ASSERT_EQ(ServiceEntries(run).back(), (LogEntry{1, StartDone}));
+    ASSERT_TRUE(WaitUntil([&] { return Matches(run, {false, true, false, true, true, false}); }, 5000));
+    run.ChooseExitFromTray();
+    ASSERT_TRUE(run.WaitForExit(40000));
+    EXPECT_EQ(run.ExitCode(), 0u);
+    const std::vector<LogEntry> history = HistoryEntries(History(site.folder));
+    EXPECT_EQ(svctest::CountEntries(history, CtrlRefusedNotice), 1u);
+    EXPECT_EQ(svctest::CountEntries(history, StopLines.back()), 2u);
+    EXPECT_TRUE(site.folder.Processes().empty());
+}
+
+TEST(ConsoleEventsInherited, AManagerStartedWithCtrlCIgnoredStillStopsItsServicesByCtrlC) {
+    const IgnoringCtrlC ignoring;
+    if (CtrlCReachesAChildOfAnIgnoringParent())
+        GTEST_SKIP() << "this platform does not pass the ignore flag of Ctrl+C on to child processes";
+    Installation site(L"ctrl-inherited");
+    std::unique_ptr<ManagerRun> started;
+    ASSERT_TRUE(site.StartAll(started));
+    ManagerRun& run = *started;
+    const uint32_t mirai = StartedProgram(site.loader), velmo = StartedProgram(site.velmo);
+    ASSERT_TRUE(mirai && velmo);
+    run.Click(IdButtonStop);
+    ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(run).size() >= 11; }, 40000));
+    ExpectStoppedByItsKeys(site.loader, mirai, true, false, "Mirai");
+    ExpectStoppedByItsKeys(site.velmo, velmo, true, false, "Velmo");
+}

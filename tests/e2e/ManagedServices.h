@@ -149,8 +149,9 @@ struct Installation {
 
     // Starts the manager (the real product unless another build is named), which starts both
     // services by itself, and waits for the start's end.
-    ::testing::AssertionResult StartAll(std::unique_ptr<ManagerRun>& run, const wchar_t* product = RealProduct) const {
-        run = std::make_unique<ManagerRun>(folder, Ini(mirai, velmo, true, cloud), nullptr, product);
+    ::testing::AssertionResult StartAll(std::unique_ptr<ManagerRun>& run, const wchar_t* product = RealProduct,
+                                        const std::function<void()>& beforeStart = nullptr) const {
+        run = std::make_unique<ManagerRun>(folder, Ini(mirai, velmo, true, cloud), beforeStart, product);
         if (!run->Started()) return ::testing::AssertionFailure() << "no main window";
         if (!WaitUntil([&] { return ServiceEntries(*run).size() >= 7; }, 30000))
             return ::testing::AssertionFailure() << "the start did not end";

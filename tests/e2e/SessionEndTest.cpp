@@ -5,6 +5,10 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <iostream>
+#include <thread>
+
 #include "e2e/ManagedServices.h"
 
 using namespace e2esvc;
@@ -53,10 +57,54 @@ void ExpectReasonGivenThenTakenBack(const TestFolder& folder) {
     }
 }
 
+// WM_ENDSESSION sent from a thread of its own, as the system sends it, so the test can watch the
+// services meanwhile; the time to the answer is kept.
+class EndSessionSent {
+public:
+    explicit EndSessionSent(const ManagerRun& run)
+        : window_(run.Window()), sentAt_(GetTickCount64()), thread_([this] {
+              DWORD_PTR answer = 0;
+              answered_ = SendMessageTimeoutW(window_, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000,
+                                              &answer) != 0;
+              answerMs_ = GetTickCount64() - sentAt_;
+              done_ = true;
+          }) {}
+    ~EndSessionSent() { Wait(); }
+
+    // True once the answer came, within the minute the sender allows.
+    bool Wait() {
+        if (thread_.joinable()) thread_.join();
+        return answered_;
+    }
+    bool Done() const { return done_; }
+    ULONGLONG AnswerMs() const { return answerMs_; }
+
+private:
+    HWND window_;
+    ULONGLONG sentAt_;
+    std::atomic<bool> done_{false};
+    bool answered_ = false;
+    ULONGLONG answerMs_ = 0;
+    std::thread thread_;
+};
+
+struct EndCase {
+    const char* name;
+    const wchar_t* velmo;  // Velmo's program
+    bool velmoAnswers;     // it ends on its stop keys
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class EndingSession : public testing::TestWithParam<EndCase> {};
+
 }  // namespace
 
-TEST(SessionEnd, AnEndingSessionGetsTheExitsStopBeforeTheAnswer) {
-    Installation site(L"session-ends");
+TEST_P(EndingSession, StopsBothServicesSideBySideBeforeTheAnswer) {
+    const EndCase& c = GetParam();
+    Installation::Programs programs;
+    programs.velmo = c.velmo;
+    Installation site((L"session-ends-" + svctest::Wide(c.name)).c_str(), programs);
     std::unique_ptr<ManagerRun> started;
     ASSERT_TRUE(site.StartAll(started, ProductAsOnWindows));
     const ManagerRun& run = *started;
@@ -75,14 +123,26 @@ TEST(SessionEnd, AnEndingSessionGetsTheExitsStopBeforeTheAnswer) {
         }
     }
 
-    SendAsTheSystem(run, WM_ENDSESSION, TRUE, 60000);
-    // By the answer both services have had their keys and ended, while the manager and the jobs
-    // it holds still lived; after it the system may end the manager at any moment.
+    EndSessionSent end(run);
+    // Mirai gets its keys with Velmo's, not after Velmo's grace: it has ended while a Velmo that
+    // ignores them still runs out its grace.
+    ASSERT_TRUE(svctest::WaitForProcessEnd(watchMirai.get(), 30000));
+    if (!c.velmoAnswers) {
+        EXPECT_EQ(WaitForSingleObject(watchVelmo.get(), 0), WAIT_TIMEOUT) << "Mirai waited for Velmo's stop";
+        EXPECT_FALSE(end.Done()) << "answered before Velmo ended";
+    }
+    ASSERT_TRUE(end.Wait()) << "no answer within a minute";
+    std::cout << c.name << ": WM_ENDSESSION answered after " << end.AnswerMs() << " ms\n";
+    // By the answer both services have ended, while the manager and the jobs it holds still lived;
+    // after it the system may end the manager at any moment.
     EXPECT_EQ(WaitForSingleObject(watchMirai.get(), 0), WAIT_OBJECT_0);
     EXPECT_EQ(WaitForSingleObject(watchVelmo.get(), 0), WAIT_OBJECT_0);
     EXPECT_TRUE(HasEvent(EventsOf(site.mirai), L"exit 0")) << "Mirai ended by its stop keys";
-    EXPECT_TRUE(HasEvent(EventsOf(site.velmo), L"exit 0")) << "Velmo ended by its stop keys";
-    // And the day file ends with the exit's stop.
+    EXPECT_EQ(HasEvent(EventsOf(site.velmo), L"exit 0"), c.velmoAnswers) << "Velmo ended by its stop keys";
+    // The answer came with the services' ends, not after the grace: services that end on their
+    // keys leave the manager well inside Windows' five seconds.
+    if (c.velmoAnswers) EXPECT_LT(end.AnswerMs(), 6000u);
+    // And the day file ends with the stop's lines, once.
     const std::vector<LogEntry> history = HistoryEntries(History(site.folder));
     ASSERT_GT(history.size(), StopLines.size());
     EXPECT_EQ(std::vector<LogEntry>(history.end() - (long)StopLines.size(), history.end()), StopLines);
@@ -93,6 +153,44 @@ TEST(SessionEnd, AnEndingSessionGetsTheExitsStopBeforeTheAnswer) {
     EXPECT_TRUE(run.WaitForExit(10000));
     EXPECT_EQ(run.ExitCode(), 0u);
     EXPECT_TRUE(site.folder.Processes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, EndingSession,
+                         testing::Values(EndCase{"BothAnswer", L"svc_console.exe", true},
+                                         EndCase{"VelmoIgnoresItsKeys", L"svc_ignore.exe", false}),
+                         [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+TEST(SessionEnd, AnEndDuringTheExitWaitsForTheExitsStopAndStopsNothingTwice) {
+    Installation site(L"session-ends-in-exit");
+    std::unique_ptr<ManagerRun> started;
+    ASSERT_TRUE(site.StartAll(started, ProductAsOnWindows));
+    const ManagerRun& run = *started;
+    const uint32_t mirai = StartedProgram(site.mirai), velmo = StartedProgram(site.velmo);
+    ASSERT_TRUE(mirai && velmo);
+    UniqueHandle watchMirai = svctest::OpenForWatching(mirai), watchVelmo = svctest::OpenForWatching(velmo);
+    ASSERT_TRUE(watchMirai && watchVelmo);
+    run.ChooseExitFromTray();
+    // The exit's stop is under way: Velmo's grace runs, Mirai's is still to come.
+    ASSERT_TRUE(WaitUntil([&] { return svctest::CountEntries(ServiceEntries(run), StopLines.front()) == 1; }, 20000));
+    EXPECT_EQ(SendAsTheSystem(run, WM_QUERYENDSESSION, 0, 10000), TRUE);
+    EndSessionSent end(run);
+    ASSERT_TRUE(end.Wait()) << "no answer within a minute";
+    std::cout << "WM_ENDSESSION during the exit answered after " << end.AnswerMs() << " ms\n";
+    EXPECT_EQ(WaitForSingleObject(watchMirai.get(), 0), WAIT_OBJECT_0) << "answered before the exit's stop ended";
+    EXPECT_EQ(WaitForSingleObject(watchVelmo.get(), 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(HasEvent(EventsOf(site.mirai), L"exit 0"));
+    EXPECT_TRUE(HasEvent(EventsOf(site.velmo), L"exit 0"));
+
+    ASSERT_TRUE(run.WaitForExit(20000));
+    EXPECT_EQ(run.ExitCode(), 0u);
+    EXPECT_TRUE(site.folder.Processes().empty());
+    // The stop's lines once, right after the start, in the day file.
+    const std::vector<LogEntry> history = HistoryEntries(History(site.folder));
+    ASSERT_GE(history.size(), StopLines.size());
+    EXPECT_EQ(std::vector<LogEntry>(history.end() - (long)StopLines.size(), history.end()), StopLines);
+    EXPECT_EQ(svctest::CountEntries(history, StopLines.front()), 1u);
+    EXPECT_EQ(svctest::CountEntries(history, StopLines.back()), 1u);
+    EXPECT_EQ(history[history.size() - StopLines.size() - 1], (LogEntry{1, StartDone}));
 }
 
 TEST(SessionEnd, ACancelledEndOnlyTakesTheReasonBack) {

@@ -4,6 +4,8 @@
 #include <sddl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <optional>
 
 #include "app/ApplySettings.h"
@@ -363,6 +365,67 @@ TEST_F(ConfigTest, AnIniHeldByAnotherProgramIsSavedOnceItIsLetGo) {
         for (const wchar_t* left : {L".new", L".old"})
             EXPECT_EQ(GetFileAttributesW((Ini() + left).c_str()), INVALID_FILE_ATTRIBUTES) << "nothing left beside it";
     }
+}
+
+namespace {
+
+// A window of the saving thread that notes whether a message sent to it was answered while a
+// save was still under way.
+std::atomic<bool> saving{false};
+std::atomic<bool> answeredWhileSaving{false};
+HANDLE firstRefusal = nullptr;
+
+LRESULT CALLBACK NotingProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_APP) {
+        answeredWhileSaving = saving.load();
+        return 1;
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+void SignalFirstRefusal(int refused) {
+    if (refused == 1) SetEvent(firstRefusal);
+}
+
+}  // namespace
+
+// The save runs on the UI thread: while it tries again, the window keeps answering.
+TEST_F(ConfigTest, TheWindowKeepsAnsweringWhileASaveWaitsForAHeldIni) {
+    SetIniPath();
+    ASSERT_TRUE(WriteFileBytes(Ini(), "[VelmoBotRun]\r\nMiraiPath=old.exe\r\n"));
+    UniqueFile held(CreateFileW(Ini().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = NotingProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VelmoIniSaveAnswers";
+    RegisterClassW(&wc);
+    UniqueWindow window(CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                        wc.hInstance, nullptr));
+    ASSERT_TRUE(window);
+    UniqueHandle refusal(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    firstRefusal = refusal.get();
+    answeredWhileSaving = false;
+    std::atomic<bool> answered{false};
+    std::thread asker([&] {
+        if (WaitForSingleObject(refusal.get(), 20000) != WAIT_OBJECT_0) return;
+        DWORD_PTR result = 0;
+        answered = SendMessageTimeoutW(window.get(), WM_APP, 0, 0, SMTO_NORMAL, 20000, &result) != 0;
+    });
+    SetIniHeldRetryHookForTests(SignalFirstRefusal);
+    AppConfig changed;
+    changed.MiraiPath = L"new.exe";
+    SetCurrentConfig(changed);
+    saving = true;
+    const bool saved = SaveConfig();
+    saving = false;
+    SetIniHeldRetryHookForTests(nullptr);
+    // Once the save is over the test's own wait answers the message, if nothing did before.
+    WaitUntil([&] { return answered.load(); }, 20000);
+    asker.join();
+    EXPECT_FALSE(saved) << "held throughout";
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(answeredWhileSaving) << "the message waited for the save's end";
 }
 
 TEST_F(ConfigTest, ASaveKeepsTheAttributesOfTheIni) {

@@ -264,7 +264,7 @@ TEST_F(Stop, TheManagerSurvivesTheCtrlCItRaises) {
     ASSERT_TRUE(WaitUntil([&] { return !folder.Events(L"svc_console").empty(); }, 10000));
     // Delivered to every process of the console, this one included; the raise stays attached
     // until this process's handler has taken it, or half a second.
-    ASSERT_TRUE(SendCtrlCToConsole(pid));
+    ASSERT_EQ(SendCtrlCToConsole(pid), CtrlCResult::Raised);
     ASSERT_TRUE(WaitUntil([&] { return HasEvent(folder.Events(L"svc_console"), L"ctrl-c"); }, 5000));
     // The event also reaches this process when its console host handles it before the detach
     // (under Wine in some runs only): every handler of this process has run, the manager's

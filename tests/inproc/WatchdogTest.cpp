@@ -175,7 +175,7 @@ TEST_F(Watchdog, AnIdThatNamesAStrangerIsDeadAndTheStrangerIsLeftAlone) {
     EXPECT_TRUE(IsServiceAlive(Slot(MiraiService)));
 
     // Had the stop typed its Ctrl+C, Y and Enter, the stranger would have ended before these.
-    ASSERT_TRUE(SendCtrlCToConsole(stranger.Pid));
+    ASSERT_EQ(SendCtrlCToConsole(stranger.Pid), CtrlCResult::Raised);
     ASSERT_TRUE(WaitUntil([&] { return HasEvent(folder_.Events(L"stranger"), L"ctrl-c"); }, 5000));
     ASSERT_TRUE(WriteKeysToConsole(stranger.Pid, {{'N', L'n'}, {VK_RETURN, L'\r'}}));
     ASSERT_TRUE(WaitUntil([&] { return HasEvent(folder_.Events(L"stranger"), L"answer n"); }, 5000));
@@ -468,36 +468,82 @@ constexpr int32_t MinutePeriod = 60000;
 
 }  // namespace
 
-TEST_F(Watchdog, AServiceThatEndsIsBackAtOnceNotAtTheNextTick) {
-    SetServiceTimings(TestTimings(BriskTimings).LaunchSettle(900).WatchdogPeriod(MinutePeriod));
+namespace {
+
+struct EndCase {
+    const char* name;
+    int32_t realRunMs;  // how long a run must last to count as a real one
+    int32_t lifeMs;     // how long Mirai runs, at least, before it is killed
+    bool atOnce;        // its end brings the restart, rather than the next tick
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class ServiceEnd : public Watchdog, public testing::WithParamInterface<EndCase> {};
+
+}  // namespace
+
+TEST_P(ServiceEnd, BringsARestartAtOnceOnlyAfterARealRun) {
+    const EndCase c = GetParam();
+    SetServiceTimings(TestTimings(BriskTimings).LaunchSettle(900).WatchdogPeriod(MinutePeriod).RealRun(c.realRunMs));
     StartServices();
     ASSERT_EQ(ServicesRunning.load(), 1);
     // The tick that comes with the start has looked (and found both alive).
     ASSERT_TRUE(WaitUntil([&] { return WatchdogLooksDone() >= 1; }, 10000));
     ASSERT_TRUE(WaitForWatchdogTick());
     ASSERT_TRUE(WaitUntil([&] { return folder_.ProcessesStarted(); }, 10000));
+    const uint64_t launched = Slot(MiraiService).LaunchedAt;
+    ASSERT_TRUE(WaitUntil([&] { return GetTickCount64() - launched >= uint64_t(c.lifeMs); }, c.lifeMs + 5000));
     const size_t before = log_.Entries().size();
+    const uint64_t leftBefore = WatchdogEndsLeftToTicks();
     const uint32_t old = Slot(MiraiService).ProcessId;
     const uint64_t killedAt = SystemNow();
     KillAndWait(old);
-    // The next tick is a minute away: a service back before that was brought back by its end.
-    ASSERT_TRUE(WaitUntil([&] { return log_.Entries().size() >= before + 3; }, MinutePeriod / 2));
+    if (c.atOnce) {
+        // The next tick is a minute away: a service back before that was brought back by its end.
+        ASSERT_TRUE(WaitUntil([&] { return log_.Entries().size() >= before + 3; }, MinutePeriod / 2));
+    } else {
+        ASSERT_TRUE(WaitUntil([&] { return WatchdogEndsLeftToTicks() > leftBefore; }, 10000));
+        ASSERT_TRUE(WaitForWatchdogTick());
+        EXPECT_EQ(log_.Entries().size(), before) << "its end brought nothing";
+        EXPECT_EQ(WatchdogEndsTakenIn(), 0u);
+        // The tick brings it back.
+        WatchdogTick();
+    }
     const uint32_t renewed = Slot(MiraiService).ProcessId;
     const auto entries = log_.Entries();
     EXPECT_EQ(std::vector<LogEntry>(entries.begin() + (long)before, entries.end()),
               (std::vector<LogEntry>{RestartNotice(L"Mirai"), Outcome(L"Mirai", true), IdLine(L"Mirai", renewed)}));
     const std::optional<uint64_t> created = ProcessCreationTime(renewed);
     ASSERT_TRUE(created);
-    std::cout << "kill to new process: " << (*created - killedAt) / 10000 << " ms\n";
+    if (c.atOnce) std::cout << "kill to new process: " << (*created - killedAt) / 10000 << " ms\n";
     ASSERT_TRUE(WaitForWatchdogTick());
     EXPECT_EQ(Slot(MiraiService).RestartCount.load(), 0);
     EXPECT_EQ(Count(RestartNotice(L"Velmo")), 0u);
-    // The new process is watched in its turn.
+}
+
+// A real run is the program's own: three seconds. A run file's program that ends right after its
+// launch is the case the ticks take.
+INSTANTIATE_TEST_SUITE_P(Runs, ServiceEnd,
+                         testing::Values(EndCase{"AfterThreeAndAHalfSeconds", 3000, 3500, true},
+                                         EndCase{"SoonAfterItsLaunch", 30000, 0, false}),
+                         [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Watchdog, AServiceBackAfterItsEndIsWatchedInItsTurn) {
+    SetServiceTimings(TestTimings(BriskTimings).LaunchSettle(900).WatchdogPeriod(MinutePeriod).RealRun(0));
+    StartServices();
+    ASSERT_EQ(ServicesRunning.load(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return WatchdogLooksDone() >= 1; }, 10000));
+    ASSERT_TRUE(WaitForWatchdogTick());
     ASSERT_TRUE(WaitUntil([&] { return folder_.ProcessesStarted(); }, 10000));
-    const size_t again = log_.Entries().size();
-    KillAndWait(renewed);
-    ASSERT_TRUE(WaitUntil([&] { return log_.Entries().size() >= again + 3; }, MinutePeriod / 2));
-    EXPECT_EQ(log_.Entries()[again], RestartNotice(L"Mirai"));
+    for (int round = 0; round < 2; ++round) {
+        const size_t before = log_.Entries().size();
+        KillAndWait(Slot(MiraiService).ProcessId);
+        ASSERT_TRUE(WaitUntil([&] { return log_.Entries().size() >= before + 3; }, MinutePeriod / 2)) << round;
+        EXPECT_EQ(log_.Entries()[before], RestartNotice(L"Mirai"));
+        ASSERT_TRUE(WaitForWatchdogTick());
+        ASSERT_TRUE(WaitUntil([&] { return folder_.ProcessesStarted(); }, 10000));
+    }
 }
 
 TEST_F(Watchdog, TheFirstTickAfterAStartActsOnAServiceThatEndedDuringIt) {
@@ -507,9 +553,9 @@ TEST_F(Watchdog, TheFirstTickAfterAStartActsOnAServiceThatEndedDuringIt) {
     ASSERT_TRUE(WaitUntil([&] { return folder_.ProcessesStarted(); }, 10000));
     // Mirai ends while Velmo's head start runs; its end comes while the services are not yet
     // meant to run, so it is the watchdog's first tick that must see it.
-    const uint64_t ends = WatchdogEndsTakenIn();
+    const uint64_t ends = WatchdogEndsTakenIn() + WatchdogEndsLeftToTicks();
     KillAndWait(Slot(MiraiService).ProcessId);
-    ASSERT_TRUE(WaitUntil([&] { return WatchdogEndsTakenIn() > ends; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return WatchdogEndsTakenIn() + WatchdogEndsLeftToTicks() > ends; }, 10000));
     ASSERT_TRUE(WaitUntil([&] { return Count({1, StartDone}) == 1; }, 10000));
     ASSERT_TRUE(WaitUntil([&] { return Count(RestartNotice(L"Mirai")) == 1; }, MinutePeriod / 2))
         << "not a period later";
@@ -529,8 +575,8 @@ class KilledWhileStopping : public Watchdog, public testing::WithParamInterface<
 }  // namespace
 
 TEST_P(KilledWhileStopping, IsNotRestarted) {
-    // Ticks every 300 ms, so a tick would bring it back at once as well.
-    SetServiceTimings(TestTimings(BriskTimings).StopGrace(2000).WatchdogPeriod(300));
+    // Ticks every 300 ms, so a tick would bring it back at once as well; every end counts.
+    SetServiceTimings(TestTimings(BriskTimings).StopGrace(2000).WatchdogPeriod(300).RealRun(0));
     StartServices();
     ASSERT_EQ(ServicesRunning.load(), 1);
     ASSERT_TRUE(WaitUntil([&] { return folder_.ProcessesStarted(); }, 10000));
@@ -568,7 +614,7 @@ INSTANTIATE_TEST_SUITE_P(During, KilledWhileStopping, testing::Values(Ending::St
 
 TEST_F(Watchdog, ARunFileThatNeverComesBackGetsElevenAttemptsAPeriodApartAndTheLimit) {
     constexpr int32_t Period = 1000;
-    SetServiceTimings(TestTimings(BriskTimings).LaunchSettle(100).WatchdogPeriod(Period));
+    SetServiceTimings(TestTimings(BriskTimings).LaunchSettle(100).WatchdogPeriod(Period).RealRun(0));
     StartServices();
     ASSERT_EQ(ServicesRunning.load(), 1);
     ASSERT_TRUE(WaitUntil([&] { return folder_.ProcessesStarted(); }, 10000));
@@ -623,4 +669,36 @@ TEST_F(Watchdog, AServiceThatKeepsEndingAfterItsLaunchIsRestartedAtMostOnceASeco
     ASSERT_TRUE(looped) << "restarted each time: " << created.size() << " launches seen";
     for (size_t i = 1; i < created.size(); ++i)
         EXPECT_GE(created[i] - created[i - 1], uint64_t(RestartSpacingMs - 50) * 10000) << "launch " << i;
+}
+
+TEST_F(Watchdog, AServiceThatKeepsEndingSoonAfterItsLaunchIsRestartedAtMostOnceAPeriod) {
+    // Scaled down from the program's 3 s: a period of 1.5 s, and Mirai living 0.6 s after each
+    // launch, past the launch's own wait.
+    constexpr int32_t Period = 1500;
+    constexpr ULONGLONG Window = 10000;
+    SetServiceTimings(TestTimings(BriskTimings).LaunchSettle(100).WatchdogPeriod(Period).RealRun(Period));
+    StartServices();
+    ASSERT_EQ(ServicesRunning.load(), 1);
+    folder_.Behave(L"Mirai", L"exit_after_ms=600\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return folder_.ProcessesStarted(); }, 10000));
+    KillAndWait(Slot(MiraiService).ProcessId);
+    std::vector<ULONGLONG> restarts;
+    const bool watched = WaitUntil(
+        [&] {
+            for (size_t n = Count(RestartNotice(L"Mirai")); restarts.size() < n;) restarts.push_back(GetTickCount64());
+            return !restarts.empty() && GetTickCount64() - restarts.front() >= Window;
+        },
+        int(Window) + 30000, 5);
+    RequestStop();
+    ASSERT_TRUE(WaitUntil([&] { return StopFinished(); }, 15000));
+    ASSERT_TRUE(watched) << restarts.size() << " restarts seen";
+    size_t inWindow = 0;
+    std::cout << "restarts " << Period << " ms period, ms apart:";
+    for (size_t i = 0; i < restarts.size() && restarts[i] - restarts.front() < Window; ++i) {
+        ++inWindow;
+        if (i > 0) std::cout << " " << restarts[i] - restarts[i - 1];
+    }
+    std::cout << "\n";
+    EXPECT_GE(inWindow, 2u) << "it is restarted";
+    EXPECT_LE(inWindow, Window / Period + 1) << "no more often than the ticks come";
 }

@@ -5,7 +5,11 @@
 //  - Windows delivers a Ctrl+C raised in a console to every process attached to it, the one that
 //    raised it included, on a thread the system starts in each. Wine delivers it to the raiser
 //    only now and then: under Wine this build delivers it to itself, on such a thread.
+//  - Windows may refuse a console control handler (out of memory): with a file named
+//    "refuse-ctrl-handler" beside the executable, this build's registrations are refused.
 #include <windows.h>
+
+#include <string>
 
 #include "base/UniqueHandle.h"
 #include "services/ConsoleControlTestHooks.h"
@@ -32,8 +36,21 @@ void DeliverCtrlCToSelf() {
     UniqueHandle thread(CreateThread(nullptr, 0, routine, reinterpret_cast<void*>(CTRL_C_EVENT), 0, nullptr));
 }
 
+BOOL WINAPI RefuseCtrlHandler(PHANDLER_ROUTINE, BOOL) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+}
+
+bool BesideExecutable(const wchar_t* name) {
+    wchar_t exe[MAX_PATH * 4];
+    std::wstring path(exe, GetModuleFileNameW(nullptr, exe, MAX_PATH * 4));
+    path = path.substr(0, path.find_last_of(L'\\') + 1) + name;
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 const bool installed = [] {
     SetConsoleAttachHook(EmptyCtrlHandlerTable);
+    if (BesideExecutable(L"refuse-ctrl-handler")) SetCtrlHandlerCallForTests(RefuseCtrlHandler);
     if (UnderWine()) SetCtrlCRaisedHook(DeliverCtrlCToSelf);
     return true;
 }();

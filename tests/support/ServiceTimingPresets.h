@@ -18,6 +18,7 @@ public:
     constexpr TestTimings& CtrlCToKeys(int32_t ms) { return Set(t_.CtrlCToKeysMs, ms); }
     constexpr TestTimings& StopGrace(int32_t ms) { return Set(t_.StopGraceMs, ms); }
     constexpr TestTimings& WatchdogPeriod(int32_t ms) { return Set(t_.WatchdogPeriodMs, ms); }
+    constexpr TestTimings& RealRun(int32_t ms) { return Set(t_.RealRunMs, ms); }
 
     constexpr operator ServiceTimings() const { return t_; }
 
