@@ -189,8 +189,11 @@ void StartServices() {
 
 namespace {
 
-void SayStopped(int serviceIndex, bool /*forced*/) {
-    AppendLog(L"～　" + std::wstring(ServiceName(serviceIndex)) + L" 服务已停止　～", LogSuccess);
+void SayStopped(int serviceIndex, bool forced) {
+    const std::wstring name = ServiceName(serviceIndex);
+    // Ended by force may mean unsaved data: the user is told it was not a clean stop.
+    if (forced) AppendLog(L"！　" + name + L" 服务未在 6 秒内响应停止请求，已强制结束", LogWarning);
+    AppendLog(L"～　" + name + L" 服务已停止　～", LogSuccess);
 }
 
 // The stop sequence around stopBoth, under the stop lock; nothing when the sequences are closed.

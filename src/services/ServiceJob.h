@@ -4,6 +4,9 @@
 // service started.
 #include <windows.h>
 
+#include <cstdint>
+#include <optional>
+
 #include "base/UniqueHandle.h"
 
 // A job that ends its processes when it is closed; empty when none could be made.
@@ -15,3 +18,9 @@ bool AddToJob(HANDLE job, HANDLE process);
 
 // Ends every process still in job, the ones whose parent has already ended included.
 void EndJobProcesses(HANDLE job);
+
+// Whether a program of the service still runs in job: any process but the console hosts and the
+// command interpreter that runs a run file, neither of which holds the service's work. Empty when
+// the job cannot be asked, or when processId (the service's process, still running; 0 for none)
+// runs outside it.
+std::optional<bool> JobRunsAProgram(HANDLE job, uint32_t processId);

@@ -146,9 +146,12 @@ bool WaitForStops(std::initializer_list<const StopInProgress*> stops, int32_t li
 }
 
 bool FinishServiceStop(ServiceSlot& slot, StopInProgress& stop) {
-    bool forced = false;
+    // Whatever of the service still runs now is ended without having had its say: the service's
+    // own program, or one its run file started, whether the keys reached it or not. Without a job
+    // to ask, the service's own process tells.
+    const bool processLeft = stop.Process && WaitForSingleObject(stop.Process.get(), 0) == WAIT_TIMEOUT;
+    const bool forced = JobRunsAProgram(slot.Job.get(), processLeft ? stop.ProcessId : 0).value_or(processLeft);
     if (stop.Process) {
-        forced = WaitForSingleObject(stop.Process.get(), 0) == WAIT_TIMEOUT;
         EndProcessTree(stop.ProcessId, stop.CreationTime, stop.Process.get());
         stop.Process.reset();
     }

@@ -29,7 +29,7 @@ StopInProgress AskServiceToStop(ServiceSlot& slot);
 // Waits, dispatching messages, until the process of every stop has ended (true) or limitMs has
 // passed (false).
 bool WaitForStops(std::initializer_list<const StopInProgress*> stops, int32_t limitMs);
-// True when the service still ran and was ended by force.
+// True when the service, or a program it started, still ran and was ended by force.
 bool FinishServiceStop(ServiceSlot& slot, StopInProgress& stop);
 
 // Ends the process through a job of its own, or directly when the job calls fail. process needs

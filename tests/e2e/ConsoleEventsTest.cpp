@@ -79,6 +79,9 @@ std::vector<std::wstring> WindowTexts(const ManagerRun& run) {
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
+// A program that did not end by its keys was ended by the stop: the log says so for its service.
+bool EndedByItsKeys(const std::wstring& exe, uint32_t pid) { return HasEvent(EventsOfProcess(exe, pid), L"exit 0"); }
+
 class ConsoleEvents : public testing::TestWithParam<StopCase> {};
 
 }  // namespace
@@ -97,19 +100,25 @@ TEST_P(ConsoleEvents, TheManagerLivesThroughEveryStopItMakes) {
     uint32_t mirai = StartedProgram(site.loader), velmo = StartedProgram(site.velmo);
     ASSERT_TRUE(mirai && velmo);
     run.Click(IdButtonStop);
-    WaitUntil([&] { return ServiceEntries(run).size() >= 11 || !run.Alive(); }, 40000);
+    WaitUntil([&] { return svctest::CountEntries(ServiceEntries(run), StopLines.back()) == 1 || !run.Alive(); }, 40000);
     ASSERT_TRUE(aliveOrSay());
-    auto entries = ServiceEntries(run);
-    ASSERT_EQ(entries.size(), 11u);
-    EXPECT_EQ(std::vector<LogEntry>(entries.begin() + 7, entries.end()), StopLines);
     const bool runFile = c.programs.miraiThroughRunFile;
     ExpectStoppedByItsKeys(site.loader, mirai, c.miraiAnswers, runFile, "Mirai, stop");
     ExpectStoppedByItsKeys(site.velmo, velmo, c.velmoAnswers, false, "Velmo, stop");
+    auto entries = ServiceEntries(run);
+    ASSERT_GE(entries.size(), 11u);
+    EXPECT_EQ(std::vector<LogEntry>(entries.begin() + 7, entries.end()),
+              svctest::StopLinesForcing(!EndedByItsKeys(site.velmo, velmo), !EndedByItsKeys(site.loader, mirai)));
+    if (!runFile || !svctest::RunningUnderWine()) {
+        EXPECT_EQ(!EndedByItsKeys(site.loader, mirai), !c.miraiAnswers);
+        EXPECT_EQ(!EndedByItsKeys(site.velmo, velmo), !c.velmoAnswers);
+    }
+    const size_t stopped = entries.size();
     ASSERT_TRUE(WaitUntil([&] { return Matches(run, {true, false, false, false, false, true}); }, 5000));
 
     // Started again, then 退出后台管理: the exit's stop on the UI thread, to its end.
     run.Click(IdButtonStart);
-    WaitUntil([&] { return ServiceEntries(run).size() >= 18 || !run.Alive(); }, 30000);
+    WaitUntil([&] { return ServiceEntries(run).size() >= stopped + 7 || !run.Alive(); }, 30000);
     ASSERT_TRUE(aliveOrSay());
     ASSERT_EQ(ServiceEntries(run).back(), (LogEntry{1, StartDone}));
     ASSERT_TRUE(WaitUntil([&] { return Matches(run, {false, true, false, true, true, false}); }, 5000));
@@ -124,10 +133,12 @@ TEST_P(ConsoleEvents, TheManagerLivesThroughEveryStopItMakes) {
     ExpectStoppedByItsKeys(site.velmo, velmo, c.velmoAnswers, false, "Velmo, exit");
 
     // The day file holds every line the window showed, and after them the exit's stop.
+    const std::vector<LogEntry> exitStop =
+        svctest::StopLinesForcing(!EndedByItsKeys(site.velmo, velmo), !EndedByItsKeys(site.loader, mirai));
     const std::vector<LogEntry> history = HistoryEntries(History(site.folder));
-    ASSERT_EQ(history.size(), shown.size() + StopLines.size());
+    ASSERT_EQ(history.size(), shown.size() + exitStop.size());
     for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(history[i].Text, shown[i]) << i;
-    EXPECT_EQ(std::vector<LogEntry>(history.begin() + (long)shown.size(), history.end()), StopLines);
+    EXPECT_EQ(std::vector<LogEntry>(history.begin() + (long)shown.size(), history.end()), exitStop);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, ConsoleEvents, testing::ValuesIn(Cases),
@@ -179,12 +190,14 @@ TEST(ConsoleEventsRefused, WithoutItsHandlerTheManagerStopsWithoutCtrlCAndSaysSo
     ASSERT_TRUE(mirai && velmo);
 
     run.Click(IdButtonStop);
-    WaitUntil([&] { return ServiceEntries(run).size() >= 12 || !run.Alive(); }, 40000);
+    WaitUntil([&] { return svctest::CountEntries(ServiceEntries(run), StopLines.back()) == 1 || !run.Alive(); }, 40000);
     ASSERT_TRUE(run.Alive()) << "the manager ended, exit code 0x" << std::hex << run.ExitCode();
     const auto entries = ServiceEntries(run);
-    ASSERT_EQ(entries.size(), 12u);
+    ASSERT_GE(entries.size(), 7u);
+    // Without Ctrl+C the fixtures never read their keys: both are ended by force.
+    const std::vector<LogEntry> stop = svctest::StopLinesForcing(true, true);
     EXPECT_EQ(std::vector<LogEntry>(entries.begin() + 7, entries.end()),
-              Concat({StopLines[0], CtrlRefusedNotice}, std::vector<LogEntry>(StopLines.begin() + 1, StopLines.end())));
+              Concat({stop[0], CtrlRefusedNotice}, std::vector<LogEntry>(stop.begin() + 1, stop.end())));
     // Both ended all the same, neither by a Ctrl+C.
     EXPECT_FALSE(ProcessAlive(mirai));
     EXPECT_FALSE(ProcessAlive(velmo));
@@ -193,8 +206,9 @@ TEST(ConsoleEventsRefused, WithoutItsHandlerTheManagerStopsWithoutCtrlCAndSaysSo
 
     // Said once a run: the exit's stop goes without it.
     ASSERT_TRUE(WaitUntil([&] { return Matches(run, {true, false, false, false, false, true}); }, 5000));
+    const size_t stopped = ServiceEntries(run).size();
     run.Click(IdButtonStart);
-    WaitUntil([&] { return ServiceEntries(run).size() >= 19 || !run.Alive(); }, 30000);
+    WaitUntil([&] { return ServiceEntries(run).size() >= stopped + 7 || !run.Alive(); }, 30000);
     ASSERT_EQ(ServiceEntries(run).back(), (LogEntry{1, StartDone}));
     ASSERT_TRUE(WaitUntil([&] { return Matches(run, {false, true, false, true, true, false}); }, 5000));
     run.ChooseExitFromTray();

@@ -142,11 +142,12 @@ TEST_P(EndingSession, StopsBothServicesSideBySideBeforeTheAnswer) {
     // The answer came with the services' ends, not after the grace: services that end on their
     // keys leave the manager well inside Windows' five seconds.
     if (c.velmoAnswers) EXPECT_LT(end.AnswerMs(), 6000u);
-    // And the day file ends with the stop's lines, once.
+    // And the day file ends with the stop's lines, once, Velmo's end by force said where it came.
+    const std::vector<LogEntry> stop = svctest::StopLinesForcing(!c.velmoAnswers, false);
     const std::vector<LogEntry> history = HistoryEntries(History(site.folder));
-    ASSERT_GT(history.size(), StopLines.size());
-    EXPECT_EQ(std::vector<LogEntry>(history.end() - (long)StopLines.size(), history.end()), StopLines);
-    EXPECT_EQ(history[history.size() - StopLines.size() - 1], (LogEntry{1, StartDone}));
+    ASSERT_GT(history.size(), stop.size());
+    EXPECT_EQ(std::vector<LogEntry>(history.end() - (long)stop.size(), history.end()), stop);
+    EXPECT_EQ(history[history.size() - stop.size() - 1], (LogEntry{1, StartDone}));
     ExpectReasonGivenThenTakenBack(site.folder);
 
     // Then it ends by itself, as a session that goes on would have it.

@@ -56,7 +56,7 @@ TEST_F(Stop, AServiceThatAnswersCtrlCEndsByItselfWithCodeZero) {
 
     const uint64_t stopBegan = Now();
     const ULONGLONG began = GetTickCount64();
-    StopOneService(slot);
+    EXPECT_FALSE(StopOneService(slot)) << "ended by itself, not by force";
     EXPECT_GE(GetTickCount64() - began, 6000u) << "the full grace time, however quickly it ended";
 
     ASSERT_EQ(WaitForSingleObject(watch.get(), 0), WAIT_OBJECT_0);
@@ -82,7 +82,7 @@ TEST_F(Stop, AServiceThatIgnoresCtrlCIsTerminatedAfterTheGraceTime) {
     ASSERT_TRUE(watch);
 
     const uint64_t stopBegan = Now();
-    StopOneService(slot);
+    EXPECT_TRUE(StopOneService(slot)) << "ended by force";
     ASSERT_TRUE(WaitForProcessEnd(watch.get(), 10000));
     EXPECT_GE(ExitTime(watch.get()) - stopBegan, 60000000u) << "not before the 6000 ms";
     EXPECT_EQ(ExitCodeOf(watch.get()), 0u);
@@ -106,7 +106,11 @@ TEST_F(Stop, ARunFileLeavesNoProcessBehind) {
         UniqueHandle watchInterpreter = OpenForWatching(interpreter);
         UniqueHandle watchChild = OpenForWatching(child);
 
-        StopOneService(slot);
+        const bool forced = StopOneService(slot);
+        const bool answers = std::wstring(program) == L"svc_console.exe";
+        // The program the run file started tells, not its interpreter. (Under Wine the interpreter
+        // reads the keys meant for the program, which then has to be ended.)
+        if (!answers || !RunningUnderWine()) EXPECT_EQ(forced, !answers) << testing::PrintToString(program);
         EXPECT_TRUE(WaitForProcessEnd(watchChild.get(), 10000)) << testing::PrintToString(program);
         EXPECT_TRUE(WaitForProcessEnd(watchInterpreter.get(), 10000)) << testing::PrintToString(program);
         EXPECT_EQ(slot.ProcessId.load(), 0u);
@@ -123,7 +127,7 @@ TEST_F(Stop, ARunFileThatStartsItsProgramAndReturnsLeavesNothing) {
     ASSERT_TRUE(program);
     ASSERT_TRUE(WaitUntil([&] { return !IsServiceAlive(slot); }, 10000)) << "the run file itself has returned";
 
-    StopOneService(slot);
+    EXPECT_TRUE(StopOneService(slot)) << "its program, out of the keys' reach, was ended by force";
     EXPECT_TRUE(WaitForProcessEnd(program.get(), 5000));
     // The slot's job, emptied by the stop, takes the next launch, which lives.
     ASSERT_TRUE(LaunchService(folder / L"svc_console.exe", slot));

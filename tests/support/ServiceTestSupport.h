@@ -419,6 +419,21 @@ inline const std::vector<LogEntry> StopLines = {
     {1, L"～★　后台服务停止完成　★～"},
 };
 
+// Said before a service's "已停止" line when the stop had to end it.
+inline LogEntry ForcedStopNotice(const std::wstring& name) {
+    return {3, L"！　" + name + L" 服务未在 6 秒内响应停止请求，已强制结束"};
+}
+// The stop's lines for services of which those named were ended by force.
+inline std::vector<LogEntry> StopLinesForcing(bool velmoForced, bool miraiForced) {
+    std::vector<LogEntry> lines{StopLines[0]};
+    if (velmoForced) lines.push_back(ForcedStopNotice(L"Velmo"));
+    lines.push_back(StopLines[1]);
+    if (miraiForced) lines.push_back(ForcedStopNotice(L"Mirai"));
+    lines.push_back(StopLines[2]);
+    lines.push_back(StopLines[3]);
+    return lines;
+}
+
 inline LogEntry Outcome(const std::wstring& name, bool ok) {
     return {ok ? 2 : 4, L"～　" + name + L" 服务启动" + (ok ? L"完毕" : L"失败") + L"　～"};
 }
@@ -471,7 +486,19 @@ public:
     CapturedLog(const CapturedLog&) = delete;
     CapturedLog& operator=(const CapturedLog&) = delete;
 
-    std::vector<LogEntry> Entries() const { return LogEntriesOf(box_); }
+    // Every line but the notices of services ended by force: with the tests' short grace times,
+    // whether a service answering its keys made it in time depends on how busy the machine is.
+    // The tests of those notices read AllEntries.
+    std::vector<LogEntry> Entries() const {
+        std::vector<LogEntry> entries = LogEntriesOf(box_);
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [](const LogEntry& e) {
+                                         return e == ForcedStopNotice(L"Velmo") || e == ForcedStopNotice(L"Mirai");
+                                     }),
+                      entries.end());
+        return entries;
+    }
+    std::vector<LogEntry> AllEntries() const { return LogEntriesOf(box_); }
     // Takes the appends back, e.g. from a main window created after this object.
     void Attach() const { SetLogBox(box_); }
 
