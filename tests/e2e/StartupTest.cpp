@@ -129,7 +129,7 @@ TEST(Startup, AutoStartWithoutRunFilesHidesTheWindowAndLogsTheFailedStart) {
     EXPECT_EQ(run.CountLog(L"～　Mirai 服务启动失败　～"), 1);
     EXPECT_EQ(run.CountLog(L"～　Mirai 服务进程ID：0　～"), 1);
     // No run file is no file to start.
-    EXPECT_EQ(run.CountLog(svctest::ReasonLine(ERROR_FILE_NOT_FOUND).Text), 1);
+    EXPECT_EQ(run.CountLog(svctest::ReasonLine(ERROR_FILE_NOT_FOUND, L"").Text), 1);
     EXPECT_EQ(run.CountLog(L"Velmo 服务启动"), 0);
     run.ChooseExitFromTray();
     EXPECT_TRUE(run.WaitForExit(20000));
