@@ -23,12 +23,11 @@ awk '
   match($0, /Test +#[0-9]+: /) {
     n = substr($0, RSTART, RLENGTH); sub(/^Test +#/, "", n); sub(/: $/, "", n)
     rest = substr($0, RSTART + RLENGTH); name = rest; sub(/ .*/, "", name)
+    # What follows the name: dots, then "Passed", "***Failed", "***Skipped", "***Timeout"...
+    status = substr(rest, length(name) + 1); sub(/^[. ]*/, "", status); sub(/ +[0-9.]+ sec$/, "", status)
     total++
-    if (rest ~ /\*\*\*Skipped|Not Run/) { skipped[++ns] = n; names[n] = name }
-    else if (rest ~ /\*\*\*|Failed/) {
-      failed[++nf] = n; names[n] = name
-      status = rest; sub(/^[^ ]* [. ]*/, "", status); sub(/ +[0-9.]+ sec$/, "", status); state[n] = status
-    }
+    if (status ~ /Skipped|Not Run/) { skipped[++ns] = n; names[n] = name }
+    else if (status !~ /^Passed/) { failed[++nf] = n; names[n] = name; state[n] = status }
   }
   END {
     printf "summary: %d tests, %d failed, %d skipped\n", total, nf, ns
