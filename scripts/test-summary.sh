@@ -24,7 +24,10 @@ awk '
     n = substr($0, RSTART, RLENGTH); sub(/^Test +#/, "", n); sub(/: $/, "", n)
     rest = substr($0, RSTART + RLENGTH); name = rest; sub(/ .*/, "", name)
     # What follows the name: dots, then "Passed", "***Failed", "***Skipped", "***Timeout"...
-    status = substr(rest, length(name) + 1); sub(/^[. ]*/, "", status); sub(/ +[0-9.]+ sec$/, "", status)
+    # (a parameterised name goes on with its parameter, blanks and all, up to the dots).
+    status = substr(rest, length(name) + 1)
+    if (match(status, / \.+ +[A-Z*]/)) status = substr(status, RSTART)
+    sub(/^[. ]*/, "", status); sub(/ +[0-9.]+ sec$/, "", status)
     total++
     if (status ~ /Skipped|Not Run/) { skipped[++ns] = n; names[n] = name }
     else if (status !~ /^Passed/) { failed[++nf] = n; names[n] = name; state[n] = status }
