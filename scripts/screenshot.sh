@@ -19,12 +19,14 @@ for svc in mirai velmo; do cp "$build/bin/demo_$svc.exe" "$folder/$svc/$svc.exe"
 printf '[VelmoBotRun]\r\nMiraiPath=mirai\\mirai.exe\r\nVelmoPath=velmo\\velmo.exe\r\nCloudUrl=http://127.0.0.1:5700/\r\nAutoVelmo=0\r\n' \
   > "$folder/VelmoBotRun.ini"
 
+width=$(( 800 * dpi / 96 )) height=$(( 620 * dpi / 96 ))
+size=${width}x${height}
 trap velmo_down EXIT
-velmo_display virtual
+# A screen at least as large as the Wine desktop, or its bottom is cut off (1600x1240 at 192 DPI).
+velmo_display virtual "$(( width > 1280 ? width : 1280 ))x$(( height > 1024 ? height : 1024 ))"
 velmo_prefix "$build/wineprefix-$dpi" "$dpi"
 velmo_demo_look
 velmo_server
-size=$(( 800 * dpi / 96 ))x$(( 620 * dpi / 96 ))
 velmo_detached "$VELMO_WINE_LOADER" explorer "/desktop=velmo,$size" "$folder/VelmoBotRun.exe" &
 sleep 6
 # Clicks go to the manager's buttons by id, from a helper running in the same Wine desktop.

@@ -10,7 +10,15 @@ source "$root/scripts/wine-env.sh"
 velmo_pick_arch
 
 build="$root/build/tests-$VELMO_ARCH"
-velmo_build "$build" -DVELMO_BUILD_TESTS=ON
+mkdir -p "$build"
+buildlog="$build/build.log"
+echo "test: building the tests ($VELMO_ARCH), output in $buildlog"
+if ! velmo_build "$build" -DVELMO_BUILD_TESTS=ON >"$buildlog" 2>&1; then
+  # The compiler's first complaints say what broke; the rest is in the log.
+  grep -m 20 -E 'error|Error|undefined reference' "$buildlog" >&2 || tail -n 20 "$buildlog" >&2
+  echo "test: the build failed; its full output: $buildlog" >&2
+  exit 1
+fi
 
 if [ "$VELMO_ARCH" != i686 ] && [ -z "${VELMO_SKIP_I686:-}" ]; then
   # The product is 32-bit: everything must still build for it even where only 64-bit runs.
@@ -27,5 +35,21 @@ velmo_server
 # so no test starts it; the second call returns once it is there.
 velmo_detached "$VELMO_WINE_LOADER" "$build/bin/velmo_desktop.exe" &
 velmo_detached "$VELMO_WINE_LOADER" rundll32.exe user32.dll,GetDesktopWindow || true
-# End-to-end cases mostly wait on the program's real timing, so they run side by side.
-ctest --test-dir "$build" --output-on-failure --timeout 300 -j "${VELMO_TEST_JOBS:-4}" "$@"
+# End-to-end cases mostly wait on the program's real timing, so they run side by side. Their
+# whole output goes to a log; the terminal gets a short summary of it.
+log="$build/test-log.txt"
+echo "test: running the tests; the full output goes to $log"
+status=0
+ctest --test-dir "$build" -V --timeout 300 -j "${VELMO_TEST_JOBS:-4}" "$@" >"$log" 2>&1 || status=$?
+bash "$root/scripts/test-summary.sh" "$log" || true
+echo "test: full log: $log"
+# The closing line CI reads: "N passed, N failed".
+passed=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\2 \1/p' "$log" | tail -n 1)
+if [ -n "$passed" ]; then
+  set -- $passed
+  echo "$(($1 - $2)) passed, $2 failed"
+else
+  echo "0 passed, 0 failed (ctest ended before its summary, exit code $status)"
+  [ "$status" -ne 0 ] || status=1
+fi
+exit "$status"

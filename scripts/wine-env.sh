@@ -57,12 +57,13 @@ velmo_down() {
   velmo_xvfb_display=
 }
 
-# velmo_display virtual|user: a private Xvfb unless "user" is asked and a display exists.
+# velmo_display virtual|user [WIDTHxHEIGHT]: a private Xvfb (1280x1024 unless a size is given)
+# unless "user" is asked and a display exists.
 velmo_display() {
   if [ "${1:-virtual}" = user ] && [ -n "${DISPLAY:-}" ]; then return 0; fi
-  local n=$(( 90 + RANDOM % 400 ))
+  local n=$(( 90 + RANDOM % 400 )) screen=${2:-1280x1024}
   while [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ]; do n=$((n + 1)); done
-  velmo_detached Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp &
+  velmo_detached Xvfb ":$n" -screen 0 "${screen}x24" -nolisten tcp &
   velmo_pids+=($!)
   velmo_xvfb_display=$n
   export DISPLAY=":$n"

@@ -50,9 +50,11 @@ bool IsWebAddress(std::wstring_view address) {
     for (const wchar_t* scheme : {L"http://", L"https://"})
         if (lower.compare(0, wcslen(scheme), scheme) == 0) at = wcslen(scheme);
     if (at == 0) return false;
-    // The shell hands on whatever it is given; "http:calc.exe" would start a program.
+    // The shell hands on whatever it is given; "http:calc.exe" would start a program. A browser
+    // is given the address in quotes, which a quote would end; < > ^ ` are the interpreter's
+    // syntax. Control characters, C1 included, are never part of an address.
     for (wchar_t c : address)
-        if (c <= L' ' || c == 0x7F) return false;
+        if (c <= L' ' || (c >= 0x7F && c <= 0x9F) || wcschr(L"\"<>^`", c)) return false;
     // The host: after any user and before any port, up to the path (a backslash counts as a slash).
     std::wstring_view host = address.substr(at, address.find_first_of(L"/\\?#", at) - at);
     if (size_t user = host.rfind(L'@'); user != std::wstring_view::npos) host.remove_prefix(user + 1);

@@ -13,5 +13,5 @@ std::wstring TrimBlanks(std::wstring_view text);
 std::wstring LowerCase(std::wstring_view text);
 // What 云管理 hands to the browser, and so all the settings window accepts as an address: http://
 // or https:// in any letter case, then a host (a user before it and a port after it allowed),
-// without blanks or control characters.
+// without blanks, control characters or any of " < > ^ `.
 bool IsWebAddress(std::wstring_view address);

@@ -9,9 +9,13 @@
 
 namespace {
 
-constexpr wchar_t kHistoryUnwritable[] = L"～　无法写入日志文件，日志只显示在窗口中　～";
+// Where the history could not start, the window is all there is; a failed write later loses
+// nothing at first, and the notice says so.
+constexpr wchar_t kHistoryNotKept[] = L"～　无法写入日志文件，日志只显示在窗口中　～";
+constexpr wchar_t kHistoryWaiting[] = L"～　无法写入日志文件，新的日志行暂存在内存中，有空间后补写　～";
+constexpr wchar_t kHistoryResumed[] = L"～　日志文件已恢复写入　～";
 
-// What a piece leaves in the day file: its time, label and text.
+// What a piece leaves in the day file: its time, label (none: the text alone) and text.
 struct HistoryLine {
     const SYSTEMTIME* time;
     const wchar_t* label;
@@ -27,15 +31,27 @@ void AppendPiece(std::wstring_view text, COLORREF color, const HistoryLine* hist
     // different threads never take each other's colour or place; the day file gets the lines in
     // the same order as the box.
     RunOnUiThread([&] {
-        if (history) AddLogHistoryLine(*history->time, history->label, history->text);
+        if (history && history->label) AddLogHistoryLine(*history->time, history->label, history->text);
+        if (history && !history->label) AddLogHistoryText(*history->time, history->text);
         if (HWND box = LogBox()) AppendToLogBox(box, piece, cf);
     });
 }
 
 // The user hears once that the day file cannot be written; the window's log goes on.
 void NoticeUnwritableHistory() {
-    if (TakeLogHistoryNotice()) AppendLog(kHistoryUnwritable, LogWarning);
+    switch (TakeLogHistoryNotice()) {
+        case LogHistoryNotice::NotKept: AppendLog(kHistoryNotKept, LogWarning); break;
+        case LogHistoryNotice::Waiting: AppendLog(kHistoryWaiting, LogWarning); break;
+        case LogHistoryNotice::None: break;
+    }
 }
+
+// Called on the history's writer, which must not wait for the UI thread: the exit stops the
+// history from there.
+void AnnounceHistoryResumed() {
+    PostToUiThread([] { AppendLog(kHistoryResumed, LogSuccess); });
+}
+const bool resumedAnnounced = (SetLogHistoryResumedCall(&AnnounceHistoryResumed), true);
 
 }  // namespace
 
@@ -56,13 +72,14 @@ void WriteBanner(std::wstring_view windowCaption, std::wstring_view versionText)
     std::wstring version = L"　当前版本：";
     version += versionText;
     const std::wstring rule = L"～★" + std::wstring(18, L'～') + L"★～";
-    // The banner's colours are the levels' in the order 1, 2, 3, 4, 1; the day file names them so.
-    const std::wstring lines[] = {welcome, version, L"　作者：Velmo-Bot 开发组", L"　项目主页：https://velmo-bot.example/",
-                                  rule};
+    const std::wstring lines[] = {welcome, version, L"　作者：VelmoBotRun 项目的开发者",
+                                  L"　使用说明：程序所在文件夹中的 使用说明.txt", rule};
+    // The banner's colours are the levels', but it reports nothing: in the day file, as in the
+    // window, it carries no label (a search for 错误 finds no error at every start) and no time.
     const int levels[] = {LogInfo, LogSuccess, LogWarning, LogError, LogInfo};
     const SYSTEMTIME now = LogLocalTime();
     for (int i = 0; i < 5; ++i) {
-        HistoryLine history{&now, LogLevelLabel(levels[i]), lines[i]};
+        HistoryLine history{&now, nullptr, lines[i]};
         AppendPiece(lines[i], LogLevelColor(levels[i]), &history);
     }
     NoticeUnwritableHistory();

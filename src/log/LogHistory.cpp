@@ -27,6 +27,7 @@ constexpr wchar_t kFileSuffix[] = L".log";
 constexpr char kBom[] = "\xEF\xBB\xBF";
 
 std::atomic<LogHistoryWriteHook> writeHook{nullptr};
+std::atomic<LogHistoryResumedCall> resumedCall{nullptr};
 
 struct QueuedLine {
     SYSTEMTIME time;
@@ -65,8 +66,11 @@ struct Run {
     bool wakeSet = false;          // under lock: the writer has been woken for what is queued
     SYSTEMTIME lastLost{};         // under lock: the time of the newest of them
 
-    std::atomic<bool> failed{false};  // a write failed: the user is told once
-    std::atomic<bool> noticeGiven{false};
+    std::atomic<bool> notKept{false};  // the start failed: nothing is kept
+    // A write failed (Failed), the user has been told (Told); back to Fine once a write works.
+    enum : int { Fine, Failed, Told };
+    std::atomic<int> writing{Fine};
+    std::atomic<bool> notKeptTold{false};
 
     // The writer's own; touched elsewhere only before the writer starts.
     UniqueFile file;
@@ -187,6 +191,21 @@ bool OpenDayFile(Run& run, const SYSTEMTIME& day) {
     return true;
 }
 
+// A failure is told once; once writing works again after that, the user hears that too. One that
+// mends before it was told is never told.
+void NoteWrite(Run& run, bool ok) {
+    if (!ok) {
+        int fine = Run::Fine;
+        run.writing.compare_exchange_strong(fine, Run::Failed);
+        return;
+    }
+    int failed = Run::Failed;
+    if (run.writing.compare_exchange_strong(failed, Run::Fine)) return;
+    int told = Run::Told;
+    if (run.writing.compare_exchange_strong(told, Run::Fine))
+        if (LogHistoryResumedCall call = resumedCall.load()) call();
+}
+
 // Writes what is queued, each day's lines to that day's file in one write, after a line that
 // says how many were lost when any were. What cannot be written goes back to the queue.
 void WriteQueued(Run& run) {
@@ -221,7 +240,7 @@ void WriteQueued(Run& run) {
         done = end;
     }
     run.failing = !ok;
-    if (!ok) run.failed = true;
+    NoteWrite(run, ok);
     std::lock_guard<std::mutex> guard(run.lock);
     if (lost > 0 && done > 0) run.lost -= lost;
     if (!ok) {
@@ -239,7 +258,7 @@ void FollowTheClock(Run& run) {
     if (run.file && DayNumber(today) <= DayNumber(run.fileDay)) return;
     if (!OpenDayFile(run, today)) {
         run.failing = true;
-        run.failed = true;
+        NoteWrite(run, false);
     }
 }
 
@@ -284,13 +303,9 @@ std::wstring LogHistoryFileName(const SYSTEMTIME& day) {
     return name;
 }
 
-std::string FormatLogHistoryLine(const SYSTEMTIME& t, std::wstring_view label, std::wstring_view text) {
-    wchar_t stamp[32];
-    swprintf(stamp, 32, L"%04u-%02u-%02u %02u:%02u:%02u [", t.wYear % 10000u, t.wMonth % 100u, t.wDay % 100u,
-             t.wHour % 100u, t.wMinute % 100u, t.wSecond % 100u);
-    std::wstring line = stamp;
-    line += label;
-    line += L"] ";
+namespace {
+
+std::string LineBytes(std::wstring line, std::wstring_view text) {
     // One line each in the file, whatever the text holds.
     for (wchar_t c : text) line += (c == L'\r' || c == L'\n') ? L' ' : c;
     line += L"\r\n";
@@ -300,6 +315,20 @@ std::string FormatLogHistoryLine(const SYSTEMTIME& t, std::wstring_view label, s
     if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, line.data(), wide, &out[0], bytes, nullptr, nullptr);
     return out;
 }
+
+}  // namespace
+
+std::string FormatLogHistoryLine(const SYSTEMTIME& t, std::wstring_view label, std::wstring_view text) {
+    wchar_t stamp[32];
+    swprintf(stamp, 32, L"%04u-%02u-%02u %02u:%02u:%02u [", t.wYear % 10000u, t.wMonth % 100u, t.wDay % 100u,
+             t.wHour % 100u, t.wMinute % 100u, t.wSecond % 100u);
+    std::wstring line = stamp;
+    line += label;
+    line += L"] ";
+    return LineBytes(std::move(line), text);
+}
+
+std::string FormatLogHistoryText(std::wstring_view text) { return LineBytes(std::wstring(), text); }
 
 std::wstring LogHistoryGapText(size_t lostLines) {
     return L"～　" + std::to_wstring(lostLines) + L" 行日志无法写入日志文件，已丢失　～";
@@ -322,7 +351,7 @@ bool StartLogHistory(const std::wstring& folder) {
         // Nothing is kept until the next start; the user hears of it once.
         run->file.reset();
         run->accepting = false;
-        run->failed = true;
+        run->notKept = true;
     }
     std::lock_guard<std::mutex> guard(historyLock);
     current = std::move(run);
@@ -352,14 +381,15 @@ void StopLogHistory() {
     WaitForSingleObject(writer.get(), kStopWaitMs);
 }
 
-bool AddLogHistoryLine(const SYSTEMTIME& localTime, std::wstring_view label, std::wstring_view text) {
+namespace {
+
+bool AddBytes(const SYSTEMTIME& localTime, std::string bytes) {
     const std::shared_ptr<Run> run = CurrentRun();
     if (!run) return true;
-    std::string bytes = FormatLogHistoryLine(localTime, label, text);
     bool wake;
     {
         std::lock_guard<std::mutex> guard(run->lock);
-        if (!run->accepting) return !run->failed;
+        if (!run->accepting) return !run->notKept;
         run->queue.push_back({localTime, std::move(bytes)});
         DropOldest(*run);
         // The first line since the writer took the queue wakes it; lines a failed write left
@@ -371,7 +401,22 @@ bool AddLogHistoryLine(const SYSTEMTIME& localTime, std::wstring_view label, std
     return true;
 }
 
-bool TakeLogHistoryNotice() {
-    const std::shared_ptr<Run> run = CurrentRun();
-    return run && run->failed && !run->noticeGiven.exchange(true);
+}  // namespace
+
+bool AddLogHistoryLine(const SYSTEMTIME& localTime, std::wstring_view label, std::wstring_view text) {
+    return AddBytes(localTime, FormatLogHistoryLine(localTime, label, text));
 }
+
+bool AddLogHistoryText(const SYSTEMTIME& localTime, std::wstring_view text) {
+    return AddBytes(localTime, FormatLogHistoryText(text));
+}
+
+LogHistoryNotice TakeLogHistoryNotice() {
+    const std::shared_ptr<Run> run = CurrentRun();
+    if (!run) return LogHistoryNotice::None;
+    if (run->notKept) return run->notKeptTold.exchange(true) ? LogHistoryNotice::None : LogHistoryNotice::NotKept;
+    int failed = Run::Failed;
+    return run->writing.compare_exchange_strong(failed, Run::Told) ? LogHistoryNotice::Waiting : LogHistoryNotice::None;
+}
+
+void SetLogHistoryResumedCall(LogHistoryResumedCall call) { resumedCall = call; }

@@ -21,6 +21,8 @@ constexpr DWORD LogHistoryRetryMs = 10000;
 std::wstring LogHistoryFileName(const SYSTEMTIME& day);
 // "YYYY-MM-DD HH:MM:SS [label] text" and CR LF, in UTF-8; line breaks in the text become spaces.
 std::string FormatLogHistoryLine(const SYSTEMTIME& localTime, std::wstring_view label, std::wstring_view text);
+// The text alone and CR LF, in UTF-8, as the window shows a line without label and time.
+std::string FormatLogHistoryText(std::wstring_view text);
 // The text of the line that stands where lines could not be written.
 std::wstring LogHistoryGapText(size_t lostLines);
 
@@ -35,6 +37,20 @@ void StopLogHistory();
 // Queues one line for the day file of its time. False only when the history is started but
 // cannot be written; with no history started it keeps nothing and answers true.
 bool AddLogHistoryLine(const SYSTEMTIME& localTime, std::wstring_view label, std::wstring_view text);
-// True once after the history has found it cannot write (until the next start): the moment
-// to tell the user so.
-bool TakeLogHistoryNotice();
+// The same for a line without label and time (the banner's), in the file of localTime's day.
+bool AddLogHistoryText(const SYSTEMTIME& localTime, std::wstring_view text);
+
+// What the user is to hear of the day file.
+enum class LogHistoryNotice {
+    None,
+    // The history could not start: nothing is kept until the next start.
+    NotKept,
+    // A write failed: the lines wait for room.
+    Waiting,
+};
+// Each notice once: NotKept once per start, Waiting once per failure after the file was written.
+LogHistoryNotice TakeLogHistoryNotice();
+// Called on the history's writer thread when writing works again after Waiting was told. Must
+// not wait for the thread that logs; null for none.
+using LogHistoryResumedCall = void (*)();
+void SetLogHistoryResumedCall(LogHistoryResumedCall call);

@@ -4,8 +4,11 @@
 #include <shlwapi.h>
 
 #include <cwchar>
+#include <vector>
 
 #include "config/AppConfig.h"
+#include "config/PathChecks.h"
+#include "services/ServiceTestHooks.h"
 
 const wchar_t ScriptPathVariable[] = L"VELMO_PY_SCRIPT";
 const wchar_t BatchPathVariable[] = L"VELMO_BATCH_FILE";
@@ -19,7 +22,66 @@ bool IsRelativeToRunDirectory(const std::wstring& path) {
     return !(path.size() >= 2 && path[1] == L':');
 }
 
+std::wstring windowsFolderForTests;
+
+std::wstring Variable(const wchar_t* name) {
+    DWORD needed = GetEnvironmentVariableW(name, nullptr, 0);
+    if (needed == 0) return {};
+    std::wstring value(needed, L'\0');
+    DWORD got = GetEnvironmentVariableW(name, value.data(), needed);
+    value.resize(got < needed ? got : 0);
+    return value;
+}
+
+// The entries of a list such as %PATH%, without blanks around them or the quotes a folder with
+// a ";" needs; empty entries dropped.
+std::vector<std::wstring> ListEntries(const std::wstring& list) {
+    std::vector<std::wstring> entries;
+    size_t at = 0;
+    while (at <= list.size()) {
+        size_t end = at;
+        bool quoted = false;
+        std::wstring entry;
+        for (; end < list.size() && (quoted || list[end] != L';'); ++end) {
+            if (list[end] == L'"')
+                quoted = !quoted;
+            else
+                entry += list[end];
+        }
+        entry = TrimBlanks(entry);
+        if (!entry.empty()) entries.push_back(entry);
+        at = end + 1;
+    }
+    return entries;
+}
+
+std::wstring SharedWindowsFolder() {
+    if (!windowsFolderForTests.empty()) return windowsFolderForTests;
+    wchar_t folder[MAX_PATH + 1];
+    UINT n = GetSystemWindowsDirectoryW(folder, MAX_PATH + 1);
+    return n > 0 && n <= MAX_PATH ? std::wstring(folder, n) : std::wstring();
+}
+
 }  // namespace
+
+void SetWindowsFolderForTests(const std::wstring& folder) { windowsFolderForTests = folder; }
+
+std::wstring FindPyLauncher(const std::wstring& workingDirectory) {
+    std::vector<std::wstring> folders;
+    if (!workingDirectory.empty() && NeedCurrentDirectoryForExePathW(L"py")) folders.push_back(workingDirectory);
+    for (std::wstring& entry : ListEntries(Variable(L"PATH"))) folders.push_back(std::move(entry));
+    if (std::wstring windows = SharedWindowsFolder(); !windows.empty()) folders.push_back(windows);
+    std::wstring extensions = Variable(L"PATHEXT");
+    // The interpreter's own list when the variable is not set.
+    if (extensions.empty()) extensions = L".COM;.EXE;.BAT;.CMD";
+    const std::vector<std::wstring> suffixes = ListEntries(extensions);
+    for (const std::wstring& folder : folders) {
+        const std::wstring stem = folder + (folder.back() == L'\\' || folder.back() == L'/' ? L"" : L"\\") + L"py";
+        for (const std::wstring& suffix : suffixes)
+            if (FileExists(stem + suffix)) return stem + suffix;
+    }
+    return {};
+}
 
 std::wstring AbsoluteRunFile(const std::wstring& path) {
     if (!IsRelativeToRunDirectory(path)) return path;
@@ -60,6 +122,7 @@ LaunchCommand CommandForRunFile(const std::wstring& runFile) {
         command.Application = CommandInterpreterPath();
         command.CommandLine = ScriptCommandLine();
         command.Extra = ExtraVariable{ScriptPathVariable, path};
+        command.NeedsPy = true;
     } else if (_wcsicmp(extension, L".cmd") == 0 || _wcsicmp(extension, L".bat") == 0) {
         command.Application = CommandInterpreterPath();
         command.CommandLine = BatchCommandLine();

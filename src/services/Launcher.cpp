@@ -155,6 +155,7 @@ uint32_t LaunchProcess(const std::wstring& applicationName, const std::optional<
         }
     }
     WaitForInputIdle(process.get(), 1000);
+    if (service) service->Process = std::move(process);
     return created.dwProcessId;
 }
 
@@ -163,7 +164,9 @@ bool LaunchService(const std::wstring& path, ServiceSlot& slot, LaunchNotes* not
     const LaunchCommand command = CommandForRunFile(path);
     ServiceLaunch launch{slot.Job.get()};
     DWORD error = command.Refusal;
-    if (error) {
+    // Without py the interpreter would start, say so in a console nobody sees, and end.
+    const bool noPy = !error && command.NeedsPy && FindPyLauncher(command.WorkingDirectory).empty();
+    if (error || noPy) {
         slot.ProcessId = 0;
     } else {
         slot.ProcessId = LaunchProcess(command.Application, command.CommandLine, LaunchWindow::Hidden,
@@ -175,7 +178,7 @@ bool LaunchService(const std::wstring& path, ServiceSlot& slot, LaunchNotes* not
         slot.LaunchedAt = GetTickCount64();
         if (created) created(serviceIndex);
     }
-    if (notes) *notes = LaunchNotes{error, launch.OutsideJob};
+    if (notes) *notes = LaunchNotes{error, launch.OutsideJob, AbsoluteRunFile(path), std::nullopt, noPy};
     const uint32_t processId = slot.ProcessId;
     // Ends early when the exit begins: the exit path stops the process whatever it found here.
     PumpingWaitUnless(ExitEvent(), Timings().LaunchSettleMs);
@@ -185,5 +188,11 @@ bool LaunchService(const std::wstring& path, ServiceSlot& slot, LaunchNotes* not
     slot.ConsoleWindow = console;
     if (console) DisableQuickEdit(processId);
     if (IsWindowVisible(console)) ShowWindowAsync(console, SW_HIDE);
-    return process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
+    const bool alive = process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
+    // Ended by itself within the wait: its exit code is all that tells why.
+    DWORD code = 0;
+    if (!alive && notes && launch.Process && WaitForSingleObject(launch.Process.get(), 0) == WAIT_OBJECT_0 &&
+        GetExitCodeProcess(launch.Process.get(), &code))
+        notes->ExitCode = code;
+    return alive;
 }

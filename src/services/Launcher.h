@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/UniqueHandle.h"
 #include "services/ServiceState.h"
 
 // What a launch found beyond its result.
@@ -17,6 +18,12 @@ struct LaunchNotes {
     DWORD SystemError = 0;
     // The system refused to put the process into the service's job: it runs outside it.
     bool OutsideJob = false;
+    // The run file as it was tried: by its full path when it was given relative.
+    std::wstring RunFile;
+    // A process was created and ended by itself within the launch's wait, with this code.
+    std::optional<DWORD> ExitCode;
+    // A ".py" run file where the command interpreter would find no py: nothing was started.
+    bool NoPyLauncher = false;
 };
 
 // Launches the run file at path as CommandForRunFile says, with its window hidden, stores the new
@@ -39,6 +46,8 @@ struct ServiceLaunch {
     uint64_t CreationTime = 0;
     // Set when the system refused to put the process into Job.
     bool OutsideJob = false;
+    // The new process, so its exit code can still be read once it has ended.
+    UniqueHandle Process;
 };
 
 // A service's window starts hidden; any other process may leave its window to the program.
@@ -47,7 +56,8 @@ enum class LaunchWindow { Hidden, ProgramsChoice };
 // Creates a process; 0, with the reason in GetLastError, when it could not be created, was ended
 // because its first thread could not be let run, or was refused before the system was asked:
 // ERROR_FILE_NOT_FOUND for an empty application name, ERROR_DIRECTORY (what CreateProcessW
-// reports) for a working directory that does not fit MAX_PATH. No handle outlives the call. An
+// reports) for a working directory that does not fit MAX_PATH. No handle outlives the call but
+// the process handle handed to service. An
 // empty working directory means the application's own directory, or the manager's current
 // directory when the application name has no backslash.
 uint32_t LaunchProcess(const std::wstring& applicationName, const std::optional<std::wstring>& commandLine,

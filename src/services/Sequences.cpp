@@ -132,10 +132,18 @@ bool StartOneService(int serviceIndex) {
     const std::wstring name = ServiceName(serviceIndex);
     AppendLog(L"～　" + name + L" 服务启动" + (ok ? L"完毕" : L"失败") + L"　～", ok ? LogSuccess : LogError);
     AppendLog(L"～　" + name + L" 服务进程ID：" + std::to_wstring(slot.ProcessId.load()) + L"　～", LogWarning);
-    // Why the system started nothing, in its own words: without it a failed start says nothing.
-    if (notes.SystemError)
-        AppendLog(L"　系统提示：" + SystemErrorText(notes.SystemError) + L"（" + std::to_wstring(notes.SystemError) + L"）",
-                  LogWarning);
+    // Why it failed, in the system's own words where it has them, and which file: a relative run
+    // file was tried by a full path the user never typed.
+    if (notes.SystemError) {
+        std::wstring reason = L"　系统提示：" + SystemErrorText(notes.SystemError) + L"（" +
+                              std::to_wstring(notes.SystemError) + L"）";
+        if (!notes.RunFile.empty()) reason += L"：" + notes.RunFile;
+        AppendLog(reason, LogWarning);
+    } else if (notes.NoPyLauncher) {
+        AppendLog(L"　系统提示：未找到 py 启动器，请先安装 Python", LogWarning);
+    } else if (notes.ExitCode) {
+        AppendLog(L"　系统提示：程序启动后立即退出，退出代码 " + std::to_wstring(*notes.ExitCode), LogWarning);
+    }
     if (notes.OutsideJob && TakeOutsideJobNotice())
         AppendLog(L"～　系统拒绝将服务放入作业对象：管理程序意外退出时，服务不会随之结束　～", LogWarning);
     return ok;

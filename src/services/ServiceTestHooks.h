@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 #include "services/ServiceTimings.h"
@@ -38,3 +39,7 @@ static_assert(std::is_same_v<JobAssignCall, decltype(&AssignProcessToJobObject)>
 static_assert(std::is_same_v<ResumeThreadCall, decltype(&ResumeThread)>);
 void SetJobAssignCallForTests(JobAssignCall call);
 void SetResumeThreadCallForTests(ResumeThreadCall call);
+
+// Another shared Windows folder for the search for py (a folder without py, where the machine has
+// one); empty puts back the system's.
+void SetWindowsFolderForTests(const std::wstring& folder);

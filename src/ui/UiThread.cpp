@@ -1,9 +1,11 @@
 #include "ui/UiThread.h"
 
 #include <atomic>
+#include <memory>
 
 namespace {
 constexpr UINT WM_RUN_WORK = WM_APP + 0x2A0;
+constexpr UINT WM_POSTED_WORK = WM_APP + 0x2A1;
 std::atomic<HWND> courier{nullptr};
 std::atomic<DWORD> uiThreadId{0};
 
@@ -11,6 +13,11 @@ LRESULT CALLBACK CourierProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_RUN_WORK) {
         (*reinterpret_cast<const std::function<void()>*>(lp))();
         return 1;
+    }
+    if (msg == WM_POSTED_WORK) {
+        std::unique_ptr<std::function<void()>> work(reinterpret_cast<std::function<void()>*>(lp));
+        (*work)();
+        return 0;
     }
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
@@ -45,4 +52,13 @@ bool RunOnUiThread(const std::function<void()>& work) {
     HWND h = courier.load();
     if (!h) return false;
     return SendMessageW(h, WM_RUN_WORK, 0, reinterpret_cast<LPARAM>(&work)) != 0;
+}
+
+bool PostToUiThread(std::function<void()> work) {
+    HWND h = courier.load();
+    if (!h) return false;
+    auto posted = std::make_unique<std::function<void()>>(std::move(work));
+    if (!PostMessageW(h, WM_POSTED_WORK, 0, reinterpret_cast<LPARAM>(posted.get()))) return false;
+    posted.release();  // the courier owns it now
+    return true;
 }

@@ -14,3 +14,6 @@ bool IsUiThread();
 // The UI thread keeps dispatching sent messages in every wait of its own, so this never
 // deadlocks as long as the UI thread never blocks without pumping.
 bool RunOnUiThread(const std::function<void()>& work);
+// Hands work to the UI thread and returns at once, for a thread that must not wait for it; false
+// when there is no UI thread to take it. Work still queued when the UI thread shuts down is dropped.
+bool PostToUiThread(std::function<void()> work);

@@ -131,7 +131,7 @@ TEST(Services, MiraiFailingMeansNoWaitNoVelmoAndAStopOfNothing) {
     EXPECT_EQ(ServiceEntries(run), Concat({{1, StartBegins},
                                            Outcome(L"Mirai", false),
                                            IdLine(L"Mirai", 0),
-                                           ReasonLine(ERROR_FILE_NOT_FOUND)},
+                                           ReasonLine(ERROR_FILE_NOT_FOUND, mirai)},
                                           StopLines));
     EXPECT_TRUE(EventsOf(mirai).empty()) << "nothing was started";
     const auto lines = run.LogLines();
@@ -158,7 +158,7 @@ TEST(Services, VelmoFailingStopsMirai) {
                                            {3, WaitNotice},
                                            Outcome(L"Velmo", false),
                                            IdLine(L"Velmo", 0),
-                                           ReasonLine(ERROR_FILE_NOT_FOUND)},
+                                           ReasonLine(ERROR_FILE_NOT_FOUND, velmo)},
                                           StopLines));
     EXPECT_TRUE(HasEvent(EventsOf(mirai), L"exit 0")) << "Mirai was stopped with the stop keys";
     EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(miraiPid); }, 10000));
@@ -241,7 +241,7 @@ TEST(Services, AutoStartWithAMissingRunFileLogsIdZero) {
                                            {1, StartBegins},
                                            Outcome(L"Mirai", false),
                                            IdLine(L"Mirai", 0),
-                                           ReasonLine(ERROR_DIRECTORY)},
+                                           ReasonLine(ERROR_DIRECTORY, folder / L"mirai\\mcl.cmd")},
                                           StopLines));
     EXPECT_TRUE(EventsOf(velmo).empty());
     // Invalid paths: every action button but settings stays disabled.
@@ -261,7 +261,7 @@ TEST(Services, ARunFileInAFolderTooLongForAWorkingDirectoryFailsCleanly) {
     ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(run).size() >= 8; }, 15000));
     // Refused before the system is asked, with the error CreateProcessW gives for such a directory.
     EXPECT_EQ(ServiceEntries(run), Concat({{1, StartBegins}, Outcome(L"Mirai", false), IdLine(L"Mirai", 0),
-                                           ReasonLine(ERROR_DIRECTORY)},
+                                           ReasonLine(ERROR_DIRECTORY, mirai)},
                                           StopLines));
     EXPECT_TRUE(EventsOf(velmo).empty());
     EXPECT_EQ(folder.Processes(), std::vector<uint32_t>{run.Pid()});

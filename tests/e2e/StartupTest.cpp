@@ -72,7 +72,8 @@ TEST(Startup, CloseHidesTheWindowTheTrayBringsItBackAndExitEndsTheProcess) {
     GetLocalTime(&today);
     const std::string history = ReadTextFile(folder / (L"logs\\" + LogHistoryFileName(today)));
     EXPECT_EQ(history.substr(0, 3), "\xEF\xBB\xBF");
-    EXPECT_NE(history.find("[提示] ～★　欢迎使用 Velmo-Bot 后台服务管理　★～\r\n"), std::string::npos) << history;
+    // The banner first, as the window shows it: no label, no time.
+    EXPECT_EQ(history.substr(3, history.find("\r\n") - 3), "～★　欢迎使用 Velmo-Bot 后台服务管理　★～") << history;
     EXPECT_NE(history.find("[成功] ～★　软件设置已更新　★～\r\n"), std::string::npos) << history;
 }
 
@@ -129,7 +130,7 @@ TEST(Startup, AutoStartWithoutRunFilesHidesTheWindowAndLogsTheFailedStart) {
     EXPECT_EQ(run.CountLog(L"～　Mirai 服务启动失败　～"), 1);
     EXPECT_EQ(run.CountLog(L"～　Mirai 服务进程ID：0　～"), 1);
     // No run file is no file to start.
-    EXPECT_EQ(run.CountLog(svctest::ReasonLine(ERROR_FILE_NOT_FOUND).Text), 1);
+    EXPECT_EQ(run.CountLog(svctest::ReasonLine(ERROR_FILE_NOT_FOUND, L"").Text), 1);
     EXPECT_EQ(run.CountLog(L"Velmo 服务启动"), 0);
     run.ChooseExitFromTray();
     EXPECT_TRUE(run.WaitForExit(20000));

@@ -116,7 +116,7 @@ TEST(WatchdogRun, ARunFileThatNeverComesBackReachesTheLimitAndStopsEverything) {
     std::vector<LogEntry> expected;
     for (int attempt = 0; attempt <= RestartLimit; ++attempt)
         expected = Concat(expected, {RestartNotice(L"Mirai"), Outcome(L"Mirai", false), IdLine(L"Mirai", 0),
-                                     ReasonLine(ERROR_FILE_NOT_FOUND)});
+                                     ReasonLine(ERROR_FILE_NOT_FOUND, site.mirai)});
     expected = Concat(Concat(expected, {LimitNotice(L"Mirai")}), StopLines);
     EXPECT_EQ(From(*run, seen), expected) << "11 attempts, the limit at level 4, the stop; Velmo is never restarted";
 

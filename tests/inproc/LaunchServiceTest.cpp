@@ -139,13 +139,16 @@ TEST_F(LaunchServiceTest, AWorkingDirectoryBeyondMaxPathIsRefusedAsWindowsRefuse
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_DIRECTORY);
 }
 
-TEST_F(LaunchServiceTest, AProcessThatEndsAtOnceIsAFailureWithItsId) {
+TEST_F(LaunchServiceTest, AProcessThatEndsAtOnceIsAFailureWithItsIdAndExitCode) {
     FixtureFolder folder;
+    folder.Behave(L"svc_quick", L"exit_code=3");
     ServiceSlot slot;
     LaunchLooksWhen ended([&] { return !IsServiceAlive(slot); });
     LaunchNotes notes;
     EXPECT_FALSE(LaunchService(folder.Add(L"svc_quick.exe"), slot, &notes));
     EXPECT_EQ(notes.SystemError, 0u) << "created, then ended by itself: no error of the system's";
+    EXPECT_EQ(notes.ExitCode, std::optional<DWORD>(3));
+    EXPECT_EQ(notes.RunFile, folder / L"svc_quick.exe");
     auto events = folder.Events(L"svc_quick");
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(slot.ProcessId.load(), events[0].Pid);
@@ -272,6 +275,53 @@ TEST_F(ScriptLaunch, NoInterpreterNoLaunch) {
     EXPECT_TRUE(pyFolder_.Events(L"py").empty());
 }
 
+// A script starts only where the interpreter would find py: in the script's folder (its current
+// directory), on PATH, or in the Windows folder where the Python installer puts it. With py in
+// none of them nothing is started, not even the interpreter (a recorder stands in for it).
+TEST_F(LaunchServiceTest, AScriptStartsOnlyWherePyCanBeFound) {
+    SavedVariable savedPath(L"PATH"), savedComspec(L"COMSPEC");
+    FixtureFolder bare(L" bare"), windows(L" windows"), tools(L" tools");
+    tools.Add(L"fake_py.exe", L"cmd.exe");
+    struct WindowsFolder {
+        explicit WindowsFolder(const std::wstring& folder) { SetWindowsFolderForTests(folder); }
+        ~WindowsFolder() { SetWindowsFolderForTests(L""); }
+    } seam(windows.Path());
+    enum Place { Nowhere, ScriptFolder, OnPath, WindowsFolderOnly };
+    for (Place place : {Nowhere, ScriptFolder, OnPath, WindowsFolderOnly}) {
+        SCOPED_TRACE(place);
+        FixtureFolder scripts(L" scripts"), pyHome(L" py home");
+        const std::wstring script = scripts / L"main.py";
+        WriteFileText(script, L"print('hello')\r\n");
+        std::wstring path = bare.Path();
+        if (place == ScriptFolder) scripts.Add(L"fake_py.exe", L"py.exe");
+        if (place == OnPath) path += L";\"" + pyHome.Path() + L"\"";
+        if (place == OnPath) pyHome.Add(L"fake_py.exe", L"py.exe");
+        if (place == WindowsFolderOnly) windows.Add(L"fake_py.exe", L"py.exe");
+        SetEnvironmentVariableW(L"PATH", path.c_str());
+        SetEnvironmentVariableW(L"COMSPEC", (place == Nowhere ? tools / L"cmd.exe" : savedComspec.value()).c_str());
+
+        ServiceSlot slot;
+        LaunchNotes notes;
+        LaunchLooksWhen ended([&] { return !IsServiceAlive(slot); });
+        EXPECT_FALSE(LaunchService(script, slot, &notes)) << "py ends at once, and the interpreter with it";
+        EXPECT_EQ(notes.NoPyLauncher, place == Nowhere);
+        EXPECT_EQ(notes.SystemError, 0u);
+        if (place == Nowhere) {
+            EXPECT_EQ(slot.ProcessId.load(), 0u);
+            EXPECT_FALSE(notes.ExitCode);
+            EXPECT_TRUE(tools.Events(L"cmd").empty()) << "the interpreter was started";
+        } else {
+            EXPECT_NE(slot.ProcessId.load(), 0u);
+        }
+        // Where the interpreter itself finds py, py ran the script.
+        const FixtureFolder& home = place == ScriptFolder ? scripts : pyHome;
+        if (place == ScriptFolder || place == OnPath) {
+            EXPECT_TRUE(HasEvent(home.Events(L"py"), L"arg " + script));
+        }
+        DeleteFileW((windows / L"py.exe").c_str());
+    }
+}
+
 // Run files named as a user names them, relative to the executable's folder or in folders with
 // the interpreter's special characters. Each program, batch file or script started records its
 // working directory and arguments through a recorder (fake_py) in a folder on PATH.
@@ -348,6 +398,15 @@ protected:
     FixtureFolder tools_{L" tools"};
     FixtureFolder run_{L" run"};
 };
+
+TEST_F(RunFileLaunch, ARelativeRunFileThatCannotStartIsNamedByItsFullPath) {
+    CreateDirectoryW((run_ / L"m").c_str(), nullptr);
+    ServiceSlot slot;
+    LaunchNotes notes;
+    EXPECT_FALSE(LaunchService(L"m\\missing.exe", slot, &notes));
+    EXPECT_EQ(notes.SystemError, (DWORD)ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(notes.RunFile, run_ / L"m\\missing.exe");
+}
 
 TEST_F(RunFileLaunch, RelativeRunFilesStartFromTheExecutablesFolderByTheirFullPath) {
     ExpectStarted(L"m", L"mcl.cmd", true);

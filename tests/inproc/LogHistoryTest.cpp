@@ -77,9 +77,9 @@ void ExpectStampedLine(const std::string& line, const std::string& rest) {
 
 }  // namespace
 
-// Every line, the banner's too, goes to today's file: a byte-order mark, then one line each with
-// date and time, label and text. The file can be read while the history writes to it, and the
-// lines reach it soon, not only at the end.
+// Every line, the banner's too, goes to today's file: a byte-order mark, then the banner as the
+// window shows it (no label, no time), then one line each with date and time, label and text. The
+// file can be read while the history writes to it, and the lines reach it soon, not only at the end.
 TEST(LogHistory, DayFileGetsEveryLineBannerIncluded) {
     TempDir dir(L"history");
     const std::wstring folder = dir / L"logs";  // made by the history itself
@@ -98,20 +98,15 @@ TEST(LogHistory, DayFileGetsEveryLineBannerIncluded) {
     const std::string bytes = ReadFileBytes(file);
     ASSERT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
     const std::vector<std::string> lines = SplitCrLf(bytes.substr(3));
-    const std::string expected[] = {
-        "[提示] ～★　欢迎使用 Velmo-Bot 后台服务管理　★～",
-        "[成功] 　当前版本：2021.12.14.23",
-        "[警告] 　作者：Velmo-Bot 开发组",
-        "[错误] 　项目主页：https://velmo-bot.example/",
-        "[提示] ～★～～～～～～～～～～～～～～～～～～★～",
-        "[成功] ～★　软件设置已更新　★～",
-        "[错误] two  lines",
-    };
     ASSERT_EQ(lines.size(), 7u) << bytes;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        SCOPED_TRACE(i);
-        ExpectStampedLine(lines[i], expected[i]);
-    }
+    const auto shown = w.Paragraphs();
+    ASSERT_GE(shown.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(lines[i], Utf8(shown[i].text)) << "banner line " << i;
+    EXPECT_EQ(lines[0], "～★　欢迎使用 Velmo-Bot 后台服务管理　★～");
+    EXPECT_EQ(lines[1], "　当前版本：2021.12.14.23");
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(lines[i].find("["), std::string::npos) << "no label: " << lines[i];
+    ExpectStampedLine(lines[5], "[成功] ～★　软件设置已更新　★～");
+    ExpectStampedLine(lines[6], "[错误] two  lines");
     // The box as before, with no notice.
     for (const auto& p : w.Paragraphs()) EXPECT_EQ(p.text.find(L"无法写入"), std::wstring::npos);
     EXPECT_EQ(w.Paragraphs().back().text.substr(0, 5), L"lines");
@@ -340,10 +335,14 @@ TEST(LogHistory, AFullDiskKeepsTheNewestLinesSaysHowManyWereLostAndCutsNoLine) {
     ASSERT_TRUE(WaitUntil([] { return refusedWrites >= 2; }, 10000));
     AppendLog(L"the window is told after this line", LogInfo);
     AppendLog(L"and only once", LogInfo);
-    const std::wstring notice = L"～　无法写入日志文件，日志只显示在窗口中　～";
-    int notices = 0;
-    for (const auto& p : w.Paragraphs()) notices += p.text.find(notice) != std::wstring::npos;
-    EXPECT_EQ(notices, 1);
+    const std::wstring notice = L"～　无法写入日志文件，新的日志行暂存在内存中，有空间后补写　～";
+    const std::wstring resumed = L"～　日志文件已恢复写入　～";
+    auto count = [&](const std::wstring& text) {
+        int n = 0;
+        for (const auto& p : w.Paragraphs()) n += p.text.find(text) != std::wstring::npos;
+        return n;
+    };
+    EXPECT_EQ(count(notice), 1);
     EXPECT_NE(w.Paragraphs()[w.Paragraphs().size() - 2].text.find(notice), std::wstring::npos);
     // Once a write holding the last line has failed, no new line comes to push them.
     ASSERT_TRUE(WaitUntil([] { return refusedTheLastLine.load(); }, 10000));
@@ -351,9 +350,12 @@ TEST(LogHistory, AFullDiskKeepsTheNewestLinesSaysHowManyWereLostAndCutsNoLine) {
 
     // The disk takes writes again: the next try comes by itself.
     diskFull = false;
+    EXPECT_EQ(count(resumed), 0) << "while the disk is full";
     ASSERT_TRUE(WaitUntil([&] { return Contains(ReadFileBytes(file), L"and only once"); }, LogHistoryRetryMs + 20000))
         << "tried again without a new line";
     EXPECT_GE(refusedWhileFull, 3);
+    // The window hears that the file is written again, without a new line to bring it.
+    ASSERT_TRUE(WaitUntil([&] { return count(resumed) == 1; }, 10000));
     AppendLog(L"after the disk came back", LogSuccess);
     ASSERT_TRUE(WaitUntil([&] { return Contains(ReadFileBytes(file), L"after the disk came back"); }, 10000));
     StopLogHistory();
@@ -368,6 +370,7 @@ TEST(LogHistory, AFullDiskKeepsTheNewestLinesSaysHowManyWereLostAndCutsNoLine) {
     expected.push_back("[提示] the window is told after this line");
     expected.push_back("[警告] " + Utf8(notice));
     expected.push_back("[提示] and only once");
+    expected.push_back("[成功] " + Utf8(resumed));
     expected.push_back("[成功] after the disk came back");
     const std::vector<std::string> lines = WholeLines(ReadFileBytes(file));
     ASSERT_EQ(lines.size(), expected.size());
@@ -375,6 +378,7 @@ TEST(LogHistory, AFullDiskKeepsTheNewestLinesSaysHowManyWereLostAndCutsNoLine) {
                                    << (std::mismatch(lines.begin(), lines.end(), expected.begin()).first - lines.begin());
     EXPECT_EQ(Utf8(LogHistoryGapText(254)), "～　254 行日志无法写入日志文件，已丢失　～");
     EXPECT_EQ(lost, 254u);
+    EXPECT_EQ(count(resumed), 1) << "said once";
 }
 
 namespace {

@@ -439,10 +439,9 @@ TEST(LogView, BannerIsFiveUnstampedLinesInLevelColours) {
     ASSERT_EQ(p.size(), 5u);
     EXPECT_EQ(p[0].text, L"～★　欢迎使用 Velmo-Bot 后台服务管理　★～");
     EXPECT_EQ(p[1].text, L"　当前版本：2021.12.14.23");
-    EXPECT_EQ(p[2].text.substr(0, 1), L"　");
-    EXPECT_EQ(p[3].text.substr(0, 1), L"　");
-    EXPECT_GT(p[2].text.size(), 1u);
-    EXPECT_GT(p[3].text.size(), 1u);
+    // Who made it and where the user's own guide is: nothing a user cannot reach.
+    EXPECT_EQ(p[2].text, L"　作者：VelmoBotRun 项目的开发者");
+    EXPECT_EQ(p[3].text, L"　使用说明：程序所在文件夹中的 使用说明.txt");
     EXPECT_EQ(p[4].text, L"～★～～～～～～～～～～～～～～～～～～★～");
     EXPECT_EQ(p[4].text.size(), 22u);
     const COLORREF colors[] = {0xFFFF64, 0x32FF78, 0x64FFFF, 0xB496FF, 0xFFFF64};

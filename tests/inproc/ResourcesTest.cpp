@@ -11,6 +11,7 @@
 
 #include "../../res/resource.h"
 #include "app/MainWindow.h"
+#include "config/PathChecks.h"
 #include "support/ImageSize.h"
 #include "ui/DpiImages.h"
 
@@ -109,11 +110,13 @@ TEST(Resources, ExecutableDescribesItselfInChineseAndEnglishAndRunsAsInvoker) {
     struct Case {
         const wchar_t* language;
         const wchar_t* description;
-    } cases[] = {{L"080404b0", L"Velmo-Bot 后台服务管理"}, {L"040904b0", L"Velmo-Bot background service manager"}};
+        const wchar_t* makers;  // as the banner and the README name them
+    } cases[] = {{L"080404b0", L"Velmo-Bot 后台服务管理", L"VelmoBotRun 项目的开发者"},
+                 {L"040904b0", L"Velmo-Bot background service manager", L"the developers of the VelmoBotRun project"}};
     for (const Case& c : cases) {
         EXPECT_EQ(VersionString(block, c.language, L"FileDescription"), c.description);
-        EXPECT_EQ(VersionString(block, c.language, L"CompanyName"), L"Velmo-Bot 开发组");
-        EXPECT_NE(VersionString(block, c.language, L"LegalCopyright").find(L"Velmo-Bot 开发组"), std::wstring::npos);
+        EXPECT_EQ(LowerCase(VersionString(block, c.language, L"CompanyName")), LowerCase(c.makers));
+        EXPECT_NE(VersionString(block, c.language, L"LegalCopyright").find(c.makers), std::wstring::npos);
         EXPECT_NE(VersionString(block, c.language, L"ProductName").find(L"VelmoBotRun"), std::wstring::npos);
         EXPECT_EQ(VersionString(block, c.language, L"FileVersion"), version);
         EXPECT_EQ(VersionString(block, c.language, L"ProductVersion"), version);

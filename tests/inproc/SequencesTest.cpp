@@ -3,12 +3,14 @@
 #include <windows.h>
 
 #include "config/AppConfig.h"
+#include "config/ConfigTestHooks.h"
 #include "services/Probes.h"
 #include "services/Sequences.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTestHooks.h"
 #include "services/ServiceTimings.h"
 #include "services/ServiceWork.h"
+#include "support/SavedVariable.h"
 #include "support/ServiceTestSupport.h"
 #include "support/ServiceTimingPresets.h"
 #include "timing/PeriodicTimer.h"
@@ -110,7 +112,7 @@ TEST_F(Sequences, MiraiFailingMeansNoWaitNoVelmoAndAStop) {
     StartServices();
     EXPECT_LT(GetTickCount64() - began, (ULONGLONG)longHeadStart.MiraiHeadStartMs) << "no wait";
     EXPECT_EQ(log_.Entries(), Concat({{1, StartBegins}, Outcome(L"Mirai", false), IdLine(L"Mirai", 0),
-                                      ReasonLine(ERROR_FILE_NOT_FOUND)},
+                                      ReasonLine(ERROR_FILE_NOT_FOUND, folder_ / L"missing.exe")},
                                      StopLines));
     EXPECT_TRUE(folder_.Events(L"Velmo").empty()) << "Velmo is never launched";
     EXPECT_EQ(ServicesRunning.load(), 0);
@@ -118,6 +120,7 @@ TEST_F(Sequences, MiraiFailingMeansNoWaitNoVelmoAndAStop) {
 
 TEST_F(Sequences, VelmoFailingStopsMirai) {
     Configure(L"svc_console.exe", L"svc_quick.exe");
+    folder_.Behave(L"Velmo", L"exit_code=3");
     // Velmo's launch looks once the process that ends at once has ended.
     LaunchLooksWhen ended([] { return Slot(VelmoService).ProcessId == 0 || !IsServiceAlive(Slot(VelmoService)); });
     StartServices();
@@ -130,11 +133,50 @@ TEST_F(Sequences, VelmoFailingStopsMirai) {
                                       IdLine(L"Mirai", mirai),
                                       {3, WaitNotice},
                                       Outcome(L"Velmo", false),
-                                      IdLine(L"Velmo", velmo)},
+                                      IdLine(L"Velmo", velmo),
+                                      EndedAtOnceLine(3)},
                                      StopLines));
     EXPECT_TRUE(HasEvent(folder_.Events(L"Mirai"), L"exit 0")) << "Mirai was stopped with the stop keys";
     EXPECT_FALSE(IsProcessAlive(mirai));
     EXPECT_EQ(ServicesRunning.load(), 0);
+}
+
+// The line after a failed launch says which file was tried, by its full path when the settings
+// give it relative, and why: in the system's words, or ours where the system has none.
+TEST_F(Sequences, AFailedStartSaysWhichFileAndWhy) {
+    SavedVariable savedPath(L"PATH");
+    FixtureFolder bare(L" bare");
+    SetEnvironmentVariableW(L"PATH", bare.Path().c_str());
+    struct Seams {
+        Seams(const std::wstring& run, const std::wstring& windows) {
+            SetRunDirectoryForTests(run);
+            SetWindowsFolderForTests(windows);
+        }
+        ~Seams() {
+            SetRunDirectoryForTests(L"");
+            SetWindowsFolderForTests(L"");
+        }
+    } seams(folder_.Path(), bare.Path());
+    CreateDirectoryW((folder_ / L"bots").c_str(), nullptr);
+    WriteFileText(folder_ / L"bots\\main.py", L"print('hello')\r\n");
+    const struct {
+        const wchar_t* runFile;
+        LogEntry reason;
+    } cases[] = {
+        {L"bots\\missing.exe", ReasonLine(ERROR_FILE_NOT_FOUND, folder_ / L"bots\\missing.exe")},
+        {L"bots\\main.py", NoPyLine},  // no py on PATH, in the script's folder or the Windows folder
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.runFile)));
+        AppConfig config;
+        config.MiraiPath = c.runFile;
+        SetCurrentConfig(config);
+        const size_t before = log_.Entries().size();
+        EXPECT_FALSE(StartOneService(MiraiService));
+        const auto entries = log_.Entries();
+        EXPECT_EQ(std::vector<LogEntry>(entries.begin() + (long)before, entries.end()),
+                  (std::vector<LogEntry>{Outcome(L"Mirai", false), IdLine(L"Mirai", 0), c.reason}));
+    }
 }
 
 namespace {
@@ -201,7 +243,7 @@ TEST_F(Sequences, AServiceThatCannotBeLetRunIsEndedAndItsStartFailsWithTheReason
     StartServices();
     SetResumeThreadCallForTests(nullptr);
     EXPECT_EQ(log_.Entries(), Concat({{1, StartBegins}, Outcome(L"Mirai", false), IdLine(L"Mirai", 0),
-                                      ReasonLine(ERROR_ACCESS_DENIED)},
+                                      ReasonLine(ERROR_ACCESS_DENIED, ServiceRunFile(MiraiService))},
                                      StopLines));
     EXPECT_TRUE(folder_.ProcessesOfFolder().empty()) << "the suspended process was ended";
     EXPECT_TRUE(folder_.Events(L"Mirai").empty()) << "it never ran";

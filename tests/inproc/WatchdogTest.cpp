@@ -196,7 +196,7 @@ TEST_F(Watchdog, AFailedRestartCountsUp) {
     WatchdogTick();
     auto entries = log_.Entries();
     std::vector<LogEntry> expected = {RestartNotice(L"Velmo"), Outcome(L"Velmo", false), IdLine(L"Velmo", 0),
-                                      ReasonLine(ERROR_FILE_NOT_FOUND)};
+                                      ReasonLine(ERROR_FILE_NOT_FOUND, folder_ / L"missing.exe")};
     EXPECT_EQ(entries, expected);
     EXPECT_EQ(Slot(VelmoService).RestartCount.load(), RestartLimit + 1);
     Slot(MiraiService).ProcessId = 0;
@@ -240,7 +240,7 @@ TEST_P(RestartCounting, CountsAndLimitAsStated) {
     }
     EXPECT_EQ((int)Count(RestartNotice(L"Mirai")), c.Attempts);
     EXPECT_EQ((int)Count(IdLine(L"Mirai", 0)), c.RestartLives ? 0 : c.Attempts);
-    EXPECT_EQ((int)Count(ReasonLine(ERROR_FILE_NOT_FOUND)), c.RestartLives ? 0 : c.Attempts);
+    EXPECT_EQ((int)Count(ReasonLine(ERROR_FILE_NOT_FOUND, ServiceRunFile(MiraiService))), c.RestartLives ? 0 : c.Attempts);
     // A relaunched fixture writes its start when a busy machine lets it run.
     ASSERT_TRUE(WaitUntil([&] { return folder_.ProcessesStarted(); }, 10000));
     EXPECT_EQ((int)CountEvents(folder_.Events(L"Mirai"), L"start"), c.RestartLives ? c.Attempts : 0);
@@ -338,7 +338,7 @@ TEST_F(Watchdog, TicksNeverOverlapEvenWhenTheTimerOutrunsARestart) {
         EXPECT_EQ(entries[i], RestartNotice(L"Mirai")) << i;
         EXPECT_EQ(entries[i + 1], Outcome(L"Mirai", false)) << i;
         EXPECT_EQ(entries[i + 2], IdLine(L"Mirai", 0)) << i;
-        EXPECT_EQ(entries[i + 3], ReasonLine(ERROR_FILE_NOT_FOUND)) << i;
+        EXPECT_EQ(entries[i + 3], ReasonLine(ERROR_FILE_NOT_FOUND, ServiceRunFile(MiraiService))) << i;
     }
     EXPECT_LE(entries.size() / 4, ran / RestartMs + 1) << "one restart per 600 ms at most, not one per 50 ms, in " << ran
                                                       << " ms";
@@ -632,7 +632,7 @@ TEST_F(Watchdog, ARunFileThatNeverComesBackGetsElevenAttemptsAPeriodApartAndTheL
     std::vector<LogEntry> expected;
     for (int attempt = 0; attempt <= RestartLimit; ++attempt)
         expected = Concat(expected, {RestartNotice(L"Mirai"), Outcome(L"Mirai", false), IdLine(L"Mirai", 0),
-                                     ReasonLine(ERROR_FILE_NOT_FOUND)});
+                                     ReasonLine(ERROR_FILE_NOT_FOUND, ServiceRunFile(MiraiService))});
     expected = Concat(Concat(expected, {LimitNotice(L"Mirai")}), StopLines);
     const auto entries = log_.Entries();
     EXPECT_EQ(std::vector<LogEntry>(entries.begin() + (long)seen, entries.end()), expected);

@@ -440,15 +440,21 @@ inline LogEntry Outcome(const std::wstring& name, bool ok) {
 inline LogEntry IdLine(const std::wstring& name, uint32_t pid) {
     return {3, L"～　" + name + L" 服务进程ID：" + std::to_wstring(pid) + L"　～"};
 }
-// The line after a launch the system refused: its message for code, read here on its own.
-inline LogEntry ReasonLine(DWORD code) {
+// The line after a launch the system refused: its message for code, read here on its own, and
+// the run file as it was tried (nothing when there was none).
+inline LogEntry ReasonLine(DWORD code, const std::wstring& runFile) {
     wchar_t text[1024] = L"";
     DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, 1024,
                              nullptr);
     std::wstring message(text, n);
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r')) message.pop_back();
-    return {3, L"　系统提示：" + message + L"（" + std::to_wstring(code) + L"）"};
+    return {3, L"　系统提示：" + message + L"（" + std::to_wstring(code) + L"）" + (runFile.empty() ? L"" : L"：" + runFile)};
 }
+// The line after a launch whose process ended within the launch's wait.
+inline LogEntry EndedAtOnceLine(DWORD exitCode) {
+    return {3, L"　系统提示：程序启动后立即退出，退出代码 " + std::to_wstring(exitCode)};
+}
+inline const LogEntry NoPyLine{3, L"　系统提示：未找到 py 启动器，请先安装 Python"};
 inline const LogEntry OutsideJobNotice{3, L"～　系统拒绝将服务放入作业对象：管理程序意外退出时，服务不会随之结束　～"};
 inline LogEntry RestartNotice(const std::wstring& name) { return {3, L"！　" + name + L" 服务意外停止...重启服务"}; }
 inline LogEntry LimitNotice(const std::wstring& name) { return {4, L"！　" + name + L" 服务重启已达到上限"}; }

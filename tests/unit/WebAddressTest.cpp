@@ -48,6 +48,22 @@ TEST(WebAddress, HttpOrHttpsInAnyCaseThenAHost) {
         {L"http://ho st/", false},
         {L"http://host/\t", false},
         {L"http://host:80x/", false},
+        // What the shell or a browser's command line would take as syntax: a quote ends the
+        // address the browser is given in quotes, the others are the interpreter's.
+        {L"http://x\"&notepad", false},
+        {L"http://x/\"", false},
+        {L"http://x/<b>", false},
+        {L"http://x/a>b", false},
+        {L"http://x/^", false},
+        {L"http://x/`calc`", false},
+        {L"http://x/\x01", false},
+        {L"http://x/\x1F", false},
+        {L"http://x/\x7F", false},
+        {L"http://x/\x85", false},
+        {L"http://x/\x9F", false},
+        // Chinese text anywhere in the address stays allowed.
+        {L"http://x/\u65E5\u5FD7/\u4E91\u7BA1\u7406?\u540D=\u503C", true},
+        {L"http://x/%22", true},  // escaped, a quote is text
     };
     for (const auto& c : cases) {
         std::wstring a = c.address;
