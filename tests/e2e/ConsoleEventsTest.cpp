@@ -135,10 +135,12 @@ TEST_P(ConsoleEvents, TheManagerLivesThroughEveryStopItMakes) {
     // The day file holds every line the window showed, and after them the exit's stop.
     const std::vector<LogEntry> exitStop =
         svctest::StopLinesForcing(!EndedByItsKeys(site.velmo, velmo), !EndedByItsKeys(site.loader, mirai));
+    const std::vector<std::wstring> dayFile = HistoryTexts(History(site.folder));
+    ASSERT_EQ(dayFile.size(), shown.size() + exitStop.size());
+    for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(dayFile[i], shown[i]) << i;
     const std::vector<LogEntry> history = HistoryEntries(History(site.folder));
-    ASSERT_EQ(history.size(), shown.size() + exitStop.size());
-    for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(history[i].Text, shown[i]) << i;
-    EXPECT_EQ(std::vector<LogEntry>(history.begin() + (long)shown.size(), history.end()), exitStop);
+    ASSERT_GE(history.size(), exitStop.size());
+    EXPECT_EQ(std::vector<LogEntry>(history.end() - (long)exitStop.size(), history.end()), exitStop);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, ConsoleEvents, testing::ValuesIn(Cases),

@@ -227,6 +227,30 @@ inline std::vector<LogEntry> HistoryEntries(const std::string& history) {
     return out;
 }
 
+// Every line of a history as the window shows its text: a labelled line without its date, time
+// and label, the banner's lines as they stand.
+inline std::vector<std::wstring> HistoryTexts(const std::string& history) {
+    std::vector<std::wstring> out;
+    const std::wstring text = svctest::Wide(history);
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find(L"\r\n", pos);
+        if (end == std::wstring::npos) end = text.size();
+        std::wstring line = text.substr(pos, end - pos);
+        pos = end + 2;
+        if (!line.empty() && line[0] == L'\xFEFF') line.erase(0, 1);
+        for (int level = 1; level <= 4; ++level) {
+            const std::wstring label = L"[" + std::wstring(LogLevelLabel(level)) + L"] ";
+            if (line.size() >= 20 && line.compare(20, label.size(), label) == 0) {
+                line = line.substr(20 + label.size());
+                break;
+            }
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
 // The lines of a history that end with text.
 inline int CountInHistory(const std::string& history, const std::wstring& text) {
     const std::string ending = svctest::Utf8(text) + "\r\n";

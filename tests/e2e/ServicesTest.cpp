@@ -86,9 +86,10 @@ TEST(Services, StartTogglesConsolesAndStop) {
     UniqueHandle watchMirai = svctest::OpenForWatching(miraiPid), watchVelmo = svctest::OpenForWatching(velmoPid);
     const uint64_t stopBegan = Now();
     run.Click(IdButtonStop);
-    ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(run).size() >= 11; }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(run).size() >= 12; }, 30000));
     const auto afterStop = ServiceEntries(run);
-    EXPECT_EQ(std::vector<LogEntry>(afterStop.begin() + 7, afterStop.end()), StopLines);
+    EXPECT_EQ(std::vector<LogEntry>(afterStop.begin() + 7, afterStop.end()), svctest::StopLinesForcing(true, false))
+        << "Velmo's end by force said, Mirai's clean end not";
     ASSERT_TRUE(WaitUntil([&] { return !ProcessAlive(miraiPid) && !ProcessAlive(velmoPid); }, 3000));
     EXPECT_GE(ExitTime(watchVelmo.get()) - stopBegan, 60000000u) << "Velmo had its 6000 ms";
     EXPECT_TRUE(HasEvent(EventsOf(velmo), L"ctrl-c ignored"));
