@@ -21,13 +21,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const OleInitialization ole;
     InstallCtrlEventShield();
     SetCurrentDirectoryW(RunDirectory().c_str());
-    // Before the day files and the settings are first touched: where they are kept.
-    ChooseDataFolders();
     // Without the courier no worker could hand anything to this thread.
     if (!InitUiThread()) return 1;
-    // Before the window, so the banner goes to the day file too.
-    StartLogHistory(LogFolder());
-    if (!CreateMainWindow()) {
+    // The disk's answers and the history's writer thread wait until the window shows; they come
+    // before the start-up worker, so the banner goes to the day file too.
+    if (!CreateMainWindow([] {
+            // Before the day files and the settings are first touched: where they are kept.
+            ChooseDataFolders();
+            StartLogHistory(LogFolder());
+        })) {
         StopLogHistory();
         ShutdownUiThread();
         return 1;

@@ -59,9 +59,18 @@ void OnCreated() {
     SetLogBox(mainWindow->logBox);
     // The right button's release reaches the window as a notification.
     SendMessageW(logBox, EM_SETEVENTMASK, 0, SendMessageW(logBox, EM_GETEVENTMASK, 0, 0) | ENM_MOUSEEVENTS);
+}
+
+// What start-up does once the window is shown and drawn: none of it is seen before the window,
+// and the shell's icon and a new thread would only keep the window from showing.
+void AfterShown(const std::function<void()>& beforeWorker) {
+    Form& f = mainWindow->form;
+    HWND hwnd = f.Handle();
+    UpdateWindow(hwnd);
     AddTrayIcon(hwnd, f.Dpi());
     AskForEarlyTurnAtSessionEnd();
     OpenSequences();
+    if (beforeWorker) beforeWorker();
     StartStartupWorker();
 }
 
@@ -107,7 +116,7 @@ MainWindow* LiveMainWindow() { return mainWindow && mainWindow->form.Handle() ? 
 
 const wchar_t* VersionText() { return VELMO_VERSION_WTEXT; }
 
-bool CreateMainWindow() {
+bool CreateMainWindow(const std::function<void()>& beforeWorker) {
     // Before the window's creation starts the start-up worker, the first that may call them.
     SetControlHooks(MainWindowControlHooks());
     static std::wstring className;
@@ -137,6 +146,7 @@ bool CreateMainWindow() {
         mainWindow.reset();
         return false;
     }
+    AfterShown(beforeWorker);
     return true;
 }
 

@@ -3,11 +3,14 @@
 // icon and the hand-over from a second start each live in a file of their own.
 #include <windows.h>
 
+#include <functional>
+
 #include "app/ControlState.h"
 
 // Creates the main window (visible, centred), its menu and its tray icon; runs the
-// window-created steps.
-bool CreateMainWindow();
+// window-created steps. Once the window is shown and drawn, and before the start-up worker
+// begins, beforeWorker runs (what the worker needs but the window does not).
+bool CreateMainWindow(const std::function<void()>& beforeWorker = nullptr);
 HWND MainWindowHandle();
 // A second start or the tray icon; once the exit has begun the window stays hidden.
 void ShowMainWindow();

@@ -1,5 +1,6 @@
 #pragma once
-// Owners of COM: the thread's OLE initialisation and one reference to an object.
+// Owners of COM: the thread's OLE initialisation, one reference to an object, and memory the
+// task allocator gave out (strings that shell and COM calls return).
 #include <windows.h>
 #include <ole2.h>
 
@@ -62,3 +63,11 @@ public:
 private:
     T* object_ = nullptr;
 };
+
+// Memory from the COM task allocator (CoTaskMemAlloc), such as SHGetKnownFolderPath's path.
+template <typename T>
+struct CoTaskMemTraits {
+    static T invalid() { return nullptr; }
+    static void close(T memory) { ::CoTaskMemFree(memory); }
+};
+using UniqueCoTaskMemString = UniqueAny<wchar_t*, CoTaskMemTraits<wchar_t*>>;

@@ -24,3 +24,4 @@ std::wstring GbkToUtf16(std::string_view bytes) { return MultiByteToUtf16(bytes,
 std::string Utf16ToGbk(std::wstring_view text) { return Utf16ToMultiByte(text, GbkCodePage); }
 std::wstring Utf8ToUtf16(std::string_view bytes) { return MultiByteToUtf16(bytes, CP_UTF8); }
 std::string Utf16ToUtf8(std::wstring_view text) { return Utf16ToMultiByte(text, CP_UTF8); }
+std::wstring AnsiToUtf16(std::string_view bytes) { return MultiByteToUtf16(bytes, CP_ACP); }

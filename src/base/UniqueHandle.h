@@ -103,6 +103,29 @@ struct LocalMemTraits {
     static void close(HLOCAL h) { ::LocalFree(h); }
 };
 
+// A movable global memory block (clipboard and drag-and-drop data) locked for as long as the
+// owner lives: data() is its first byte, or null when the lock failed.
+class [[nodiscard]] LockedGlobal {
+public:
+    explicit LockedGlobal(HGLOBAL memory) : memory_(memory), data_(memory ? ::GlobalLock(memory) : nullptr) {}
+    ~LockedGlobal() {
+        if (!data_) return;
+        KeepLastError keep;
+        ::GlobalUnlock(memory_);
+    }
+    LockedGlobal(const LockedGlobal&) = delete;
+    LockedGlobal& operator=(const LockedGlobal&) = delete;
+
+    void* data() const { return data_; }
+    // The block's size in bytes (at least what was asked for when it was allocated).
+    size_t size() const { return data_ ? ::GlobalSize(memory_) : 0; }
+    explicit operator bool() const { return data_ != nullptr; }
+
+private:
+    HGLOBAL memory_;
+    void* data_;
+};
+
 // Deleting a queue cancels and deletes its timers without waiting for a call in progress.
 struct TimerQueueTraits {
     static HANDLE invalid() { return nullptr; }

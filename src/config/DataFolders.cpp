@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <mutex>
 
+#include "base/ComOwners.h"
 #include "base/UniqueHandle.h"
 #include "config/AppConfig.h"
 #include "config/ConfigTestHooks.h"
@@ -32,9 +33,9 @@ std::wstring Fallback() {
         base.resize(GetEnvironmentVariableW(L"LOCALAPPDATA", base.data(), needed));
     }
     if (base.empty()) {
-        wchar_t* known = nullptr;
-        if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &known)) && known) base = known;
-        CoTaskMemFree(known);
+        UniqueCoTaskMemString known;
+        // The path is allocated even when the call fails, and is the caller's to free either way.
+        if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, known.put())) && known) base = known.get();
     }
     if (base.empty()) return {};
     if (base.back() == L'\\') base.pop_back();

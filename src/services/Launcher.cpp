@@ -154,7 +154,6 @@ uint32_t LaunchProcess(const std::wstring& applicationName, const std::optional<
             }
         }
     }
-    WaitForInputIdle(process.get(), 1000);
     if (service) service->Process = std::move(process);
     return created.dwProcessId;
 }

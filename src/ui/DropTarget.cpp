@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/ComOwners.h"
+#include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace {
 
@@ -49,13 +51,13 @@ CLIPFORMAT HtmlFormat() {
 bool ReadUnicodeText(IDataObject* data, std::wstring& text) {
     Medium m;
     if (!m.Get(data, CF_UNICODETEXT)) return false;
-    size_t units = GlobalSize(m.Global()) / sizeof(wchar_t);
-    auto* p = static_cast<const wchar_t*>(GlobalLock(m.Global()));
-    if (!p) return false;
+    const LockedGlobal locked(m.Global());
+    if (!locked) return false;
+    const size_t units = locked.size() / sizeof(wchar_t);
+    const auto* p = static_cast<const wchar_t*>(locked.data());
     size_t n = 0;
     while (n < units && p[n]) ++n;
     text.assign(p, n);
-    GlobalUnlock(m.Global());
     return true;
 }
 
@@ -63,18 +65,13 @@ bool ReadUnicodeText(IDataObject* data, std::wstring& text) {
 bool ReadAnsiText(IDataObject* data, std::wstring& text) {
     Medium m;
     if (!m.Get(data, CF_TEXT)) return false;
-    size_t bytes = GlobalSize(m.Global());
-    auto* p = static_cast<const char*>(GlobalLock(m.Global()));
-    if (!p) return false;
+    const LockedGlobal locked(m.Global());
+    if (!locked) return false;
+    const size_t bytes = locked.size();
+    const auto* p = static_cast<const char*>(locked.data());
     size_t n = 0;
     while (n < bytes && p[n]) ++n;
-    text.clear();
-    if (n > 0) {
-        int units = MultiByteToWideChar(CP_ACP, 0, p, (int)n, nullptr, 0);
-        text.assign((size_t)(units > 0 ? units : 0), L'\0');
-        if (units > 0) MultiByteToWideChar(CP_ACP, 0, p, (int)n, text.data(), units);
-    }
-    GlobalUnlock(m.Global());
+    text = AnsiToUtf16(std::string_view(p, n));
     return true;
 }
 

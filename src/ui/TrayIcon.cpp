@@ -2,6 +2,8 @@
 
 #include "ui/TrayIconTestHooks.h"
 
+#include "base/Trace.h"
+
 #include <cwchar>
 #include <utility>
 
@@ -111,7 +113,7 @@ bool TrayIcon::SetIcon(HICON icon) {
     NOTIFYICONDATAW data = BaseData();
     data.uFlags = NIF_ICON;
     data.hIcon = icon_;
-    return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+    return TRACE_IF_WIN32_BOOL_FALSE(Shell()(NIM_MODIFY, &data)) != FALSE;
 }
 
 bool TrayIcon::Remove() {
@@ -135,6 +137,6 @@ bool TrayIcon::ShowBalloon(const std::wstring& title, const std::wstring& text, 
     bool shown = Shell()(NIM_MODIFY, &data) != FALSE;
     // Later updates carry the usual flags again.
     data = UsualData();
-    Shell()(NIM_MODIFY, &data);
+    TRACE_IF_WIN32_BOOL_FALSE(Shell()(NIM_MODIFY, &data));
     return shown;
 }

@@ -40,6 +40,7 @@ const char* NameOf(Moment m) {
     }
     return "?";
 }
+void PrintTo(Moment m, std::ostream* os) { *os << NameOf(m); }
 
 void DropQuitMessage() {
     MSG msg;

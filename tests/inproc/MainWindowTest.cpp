@@ -11,10 +11,12 @@
 #include "app/ApplySettings.h"
 #include "app/ExitPath.h"
 #include "app/CloudPage.h"
+#include "app/CloudPageTestHooks.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowIds.h"
 #include "app/MainWindowTestHooks.h"
 #include "app/TrayEvents.h"
+#include "base/SystemMessage.h"
 #include "base/Text.h"
 #include "config/AppConfig.h"
 #include "config/ConfigTestHooks.h"
@@ -687,6 +689,61 @@ TEST_F(MainWindowTest, ACloudAddressThatIsNoWebAddressIsNotOpened) {
     EXPECT_NE(text.find(L"[警告]"), std::wstring::npos);
     EXPECT_NE(text.find(L"云管理地址不是 http:// 或 https:// 网址，未打开"), std::wstring::npos);
     EXPECT_EQ(logLines(), before + 1);
+}
+
+TEST_F(MainWindowTest, ACloudOpenTheShellRefusesIsLoggedWithTheSystemsReason) {
+    auto logText = [] { return WindowText(LogBox()); };
+    auto lines = [](const std::wstring& text) { return (int)std::count(text.begin(), text.end(), L'\r'); };
+    const std::wstring address = L"https://cloud.example/manage";
+    AppConfig c = CurrentConfig();
+    c.CloudUrl = address;
+    SetCurrentConfig(c);
+    CloudSet = 1;
+    struct Case {
+        const char* name;
+        BOOL result;
+        DWORD lastError;  // what the shell leaves
+        INT_PTR shellCode;  // hInstApp
+        DWORD reported;  // 0: no line at all
+    };
+    const Case cases[] = {
+        {"opened", TRUE, ERROR_SUCCESS, 42, 0},
+        {"no browser for the address", FALSE, ERROR_NO_ASSOCIATION, SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
+        {"refused", FALSE, ERROR_ACCESS_DENIED, SE_ERR_ACCESSDENIED, ERROR_ACCESS_DENIED},
+        {"only the shell's own code", FALSE, ERROR_SUCCESS, SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<SHELLEXECUTEINFOW> calls;
+        std::vector<std::wstring> files, verbs;
+        SetCloudOpenCallForTests([&](SHELLEXECUTEINFOW* info) {
+            calls.push_back(*info);
+            files.push_back(info->lpFile ? info->lpFile : L"");
+            verbs.push_back(info->lpVerb ? info->lpVerb : L"");
+            info->hInstApp = reinterpret_cast<HINSTANCE>(k.shellCode);
+            SetLastError(k.lastError);
+            return k.result;
+        });
+        const std::wstring before = logText();
+        OpenCloudPage();
+        SetCloudOpenCallForTests(nullptr);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(files[0], address);
+        EXPECT_EQ(verbs[0], L"open");
+        EXPECT_EQ(calls[0].nShow, SW_SHOWNORMAL);
+        EXPECT_TRUE(calls[0].fMask & SEE_MASK_FLAG_NO_UI) << "the reason goes to the log, not to a box of the shell's";
+        const std::wstring after = logText();
+        if (!k.reported) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        ASSERT_EQ(lines(after), lines(before) + 1) << "one line";
+        const std::wstring added = after.substr(before.size());
+        const std::wstring expected = L"！　无法打开云管理地址：" + SystemErrorText(k.reported) + L"（" +
+                                      std::to_wstring(k.reported) + L"）";
+        EXPECT_NE(added.find(expected), std::wstring::npos) << testing::PrintToString(added);
+        EXPECT_NE(added.find(L"[警告]"), std::wstring::npos) << testing::PrintToString(added);
+    }
 }
 
 TEST_F(MainWindowTest, KeyboardStartAndStopLeaveTheFocusOnAUsableControl) {

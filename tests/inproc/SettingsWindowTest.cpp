@@ -540,6 +540,11 @@ INSTANTIATE_TEST_SUITE_P(Settings, ValidationTest, testing::ValuesIn(kValidation
 
 enum class Blocked { ReadOnlyFile, IniIsADirectory, TemporaryFileBlocked, HeldByAnotherProgram };
 
+void PrintTo(Blocked b, std::ostream* os) {
+    const char* names[] = {"ReadOnlyFile", "IniIsADirectory", "TemporaryFileBlocked", "HeldByAnotherProgram"};
+    *os << names[(int)b];
+}
+
 class WriteFailureTest : public SettingsWindowTest, public testing::WithParamInterface<Blocked> {};
 
 TEST_P(WriteFailureTest, SaysSoStaysOpenAndChangesNeitherFileNorSettings) {
@@ -589,10 +594,7 @@ TEST_P(WriteFailureTest, SaysSoStaysOpenAndChangesNeitherFileNorSettings) {
     }
 }
 
-std::string BlockedName(const testing::TestParamInfo<Blocked>& i) {
-    const char* names[] = {"ReadOnlyFile", "IniIsADirectory", "TemporaryFileBlocked", "HeldByAnotherProgram"};
-    return names[(int)i.param];
-}
+std::string BlockedName(const testing::TestParamInfo<Blocked>& i) { return testing::PrintToString(i.param); }
 
 INSTANTIATE_TEST_SUITE_P(Settings, WriteFailureTest,
                          testing::Values(Blocked::ReadOnlyFile, Blocked::IniIsADirectory,
@@ -662,7 +664,10 @@ TEST_F(SettingsWindowTest, SpaceFlipsTheSwitchAndEnterOnItSaves) {
 
 enum class CloseBy { CancelButton, CloseBox, EscapeKey };
 
-void PrintTo(CloseBy by, std::ostream* os) { *os << (int)by; }
+void PrintTo(CloseBy by, std::ostream* os) {
+    const char* names[] = {"CancelButton", "CloseBox", "EscapeKey"};
+    *os << names[(int)by];
+}
 
 class CloseWithoutSavingTest : public SettingsWindowTest, public testing::WithParamInterface<CloseBy> {};
 
@@ -696,10 +701,7 @@ TEST_P(CloseWithoutSavingTest, TogglingTwiceAndEditingWritesNothing) {
     EXPECT_EQ(CloudSet, 1);
 }
 
-std::string CloseName(const testing::TestParamInfo<CloseBy>& i) {
-    const char* names[] = {"CancelButton", "CloseBox", "EscapeKey"};
-    return names[(int)i.param];
-}
+std::string CloseName(const testing::TestParamInfo<CloseBy>& i) { return testing::PrintToString(i.param); }
 
 INSTANTIATE_TEST_SUITE_P(Settings, CloseWithoutSavingTest,
                          testing::Values(CloseBy::CancelButton, CloseBy::CloseBox, CloseBy::EscapeKey), CloseName);

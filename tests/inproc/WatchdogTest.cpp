@@ -212,6 +212,8 @@ struct CountingCase {
     bool ReachesLimit;
 };
 
+void PrintTo(const CountingCase& c, std::ostream* os) { *os << c.Name; }
+
 class RestartCounting : public Watchdog, public testing::WithParamInterface<CountingCase> {};
 
 }  // namespace
@@ -415,6 +417,8 @@ namespace {
 
 enum class ExitAt { MiraiLaunch, HeadStartWait };
 
+void PrintTo(ExitAt at, std::ostream* os) { *os << (at == ExitAt::MiraiLaunch ? "MiraiLaunch" : "HeadStartWait"); }
+
 class ExitDuringStart : public Watchdog, public testing::WithParamInterface<ExitAt> {};
 
 }  // namespace
@@ -450,9 +454,7 @@ TEST_P(ExitDuringStart, EndsTheWaitLaunchesNothingMoreAndLeavesTheStopToTheExit)
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, ExitDuringStart, testing::Values(ExitAt::MiraiLaunch, ExitAt::HeadStartWait),
-                         [](const testing::TestParamInfo<ExitAt>& info) {
-                             return info.param == ExitAt::MiraiLaunch ? "MiraiLaunch" : "HeadStartWait";
-                         });
+                         [](const testing::TestParamInfo<ExitAt>& info) { return testing::PrintToString(info.param); });
 
 namespace {
 
@@ -570,6 +572,8 @@ namespace {
 
 enum class Ending { Stop, Exit };
 
+void PrintTo(Ending e, std::ostream* os) { *os << (e == Ending::Stop ? "AStop" : "TheExit"); }
+
 class KilledWhileStopping : public Watchdog, public testing::WithParamInterface<Ending> {};
 
 }  // namespace
@@ -608,9 +612,7 @@ TEST_P(KilledWhileStopping, IsNotRestarted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(During, KilledWhileStopping, testing::Values(Ending::Stop, Ending::Exit),
-                         [](const testing::TestParamInfo<Ending>& info) {
-                             return info.param == Ending::Stop ? "AStop" : "TheExit";
-                         });
+                         [](const testing::TestParamInfo<Ending>& info) { return testing::PrintToString(info.param); });
 
 TEST_F(Watchdog, ARunFileThatNeverComesBackGetsElevenAttemptsAPeriodApartAndTheLimit) {
     constexpr int32_t Period = 1000;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/ExitPathTestHooks.h"
+#include "base/Text.h"
 #include "base/UniqueHandle.h"
 
 namespace {
@@ -37,10 +38,7 @@ void Record(const std::wstring& line) {
     UniqueFile file(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return;
-    const std::wstring text = line + L"\r\n";
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), (int)text.size(), nullptr, 0, nullptr, nullptr);
-    std::string bytes((size_t)size, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), (int)text.size(), bytes.data(), size, nullptr, nullptr);
+    const std::string bytes = Utf16ToUtf8(line + L"\r\n");
     DWORD written = 0;
     WriteFile(file.get(), bytes.data(), (DWORD)bytes.size(), &written, nullptr);
 }

@@ -16,6 +16,7 @@
 
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
+#include "base/Text.h"
 #include "base/UniqueHandle.h"
 #include "log/Log.h"
 #include "log/LogBox.h"
@@ -34,21 +35,9 @@ inline std::wstring BinDirectory() {
     return path.substr(0, path.find_last_of(L'\\'));
 }
 
-inline std::string Utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), (int)text.size(), nullptr, 0, nullptr, nullptr);
-    std::string out((size_t)n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), (int)text.size(), out.data(), n, nullptr, nullptr);
-    return out;
-}
+inline std::string Utf8(const std::wstring& text) { return Utf16ToUtf8(text); }
 
-inline std::wstring Wide(const std::string& bytes) {
-    if (bytes.empty()) return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), (int)bytes.size(), nullptr, 0);
-    std::wstring out((size_t)n, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), (int)bytes.size(), out.data(), n);
-    return out;
-}
+inline std::wstring Wide(const std::string& bytes) { return Utf8ToUtf16(bytes); }
 
 inline bool WriteFileText(const std::wstring& path, const std::wstring& text) {
     UniqueFile f(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,

@@ -4,9 +4,11 @@
 
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "base/ComOwners.h"
 #include "base/DcOwners.h"
+#include "base/ScopeExit.h"
 #include "base/UniqueHandle.h"
 
 namespace {
@@ -130,4 +132,74 @@ TEST(Owners, OleInitializationIsBalanced) {
     EXPECT_EQ(first, S_OK);
     EXPECT_EQ(second, S_FALSE);
     EXPECT_EQ(afterwards, S_OK);
+}
+
+TEST(Owners, LockedGlobalHoldsOneLockAndKeepsTheLastError) {
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, 16);
+    ASSERT_NE(memory, nullptr);
+    const ScopeExit freeMemory([memory] { GlobalFree(memory); });
+    {
+        const LockedGlobal locked(memory);
+        ASSERT_TRUE(locked);
+        EXPECT_NE(locked.data(), nullptr);
+        EXPECT_GE(locked.size(), 16u);
+        EXPECT_EQ(GlobalFlags(memory) & GMEM_LOCKCOUNT, 1u);
+        SetLastError(ERROR_FILE_NOT_FOUND);
+    }
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(GlobalFlags(memory) & GMEM_LOCKCOUNT, 0u) << "unlocked when the owner went";
+    const LockedGlobal none(nullptr);
+    EXPECT_FALSE(none);
+    EXPECT_EQ(none.size(), 0u);
+}
+
+namespace {
+// Sees every free of the task allocator while it is registered, and lets everything through.
+struct FreeSpy : IMallocSpy {
+    std::vector<void*> freed;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IMallocSpy)) {
+            *object = static_cast<IMallocSpy*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    SIZE_T STDMETHODCALLTYPE PreAlloc(SIZE_T size) override { return size; }
+    void* STDMETHODCALLTYPE PostAlloc(void* actual) override { return actual; }
+    void* STDMETHODCALLTYPE PreFree(void* request, BOOL) override {
+        freed.push_back(request);
+        return request;
+    }
+    void STDMETHODCALLTYPE PostFree(BOOL) override {}
+    SIZE_T STDMETHODCALLTYPE PreRealloc(void* request, SIZE_T size, void** newRequest, BOOL) override {
+        *newRequest = request;
+        return size;
+    }
+    void* STDMETHODCALLTYPE PostRealloc(void* actual, BOOL) override { return actual; }
+    void* STDMETHODCALLTYPE PreGetSize(void* request, BOOL) override { return request; }
+    SIZE_T STDMETHODCALLTYPE PostGetSize(SIZE_T actual, BOOL) override { return actual; }
+    void* STDMETHODCALLTYPE PreDidAlloc(void* request, BOOL) override { return request; }
+    int STDMETHODCALLTYPE PostDidAlloc(void*, BOOL, int actual) override { return actual; }
+    void STDMETHODCALLTYPE PreHeapMinimize() override {}
+    void STDMETHODCALLTYPE PostHeapMinimize() override {}
+};
+}  // namespace
+
+TEST(Owners, ATaskAllocatorStringIsFreedOnceAndTheLastErrorStays) {
+    FreeSpy spy;
+    ASSERT_EQ(CoRegisterMallocSpy(&spy), S_OK);
+    const ScopeExit revoke([] { CoRevokeMallocSpy(); });
+    void* raw = CoTaskMemAlloc(16 * sizeof(wchar_t));
+    ASSERT_NE(raw, nullptr);
+    {
+        UniqueCoTaskMemString owned(static_cast<wchar_t*>(raw));
+        UniqueCoTaskMemString moved = std::move(owned);
+        SetLastError(ERROR_FILE_NOT_FOUND);
+    }
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    ASSERT_EQ(spy.freed.size(), 1u);
+    EXPECT_EQ(spy.freed[0], raw);
 }

@@ -1,0 +1,165 @@
+// Start-up: from the exec of a program to its window being shown and answering, for the manager
+// and for a minimal Win32 window built the same way (tests/tools/minimal_window.cpp), in
+// alternating runs so a busy machine weighs on both alike. Prints each run, the medians and
+// their ratio. A benchmark, not a test: it prints figures.
+//
+// "Shown and answering": a visible top-level window of the new process exists and its thread has
+// answered a sent message, which it does only once it waits for messages. The window is looked
+// for every millisecond or so.
+// Usage: StartupBench [ROUNDS]   (15 by default; each round runs both programs once)
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/UniqueHandle.h"
+#include "support/TempDir.h"
+#include "support/WindowWalk.h"
+
+namespace {
+
+std::wstring BinDirectory() {
+    wchar_t path[MAX_PATH * 2];
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+    std::wstring p(path, n);
+    return p.substr(0, p.find_last_of(L'\\'));
+}
+
+double Now() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return double(t.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+HWND VisibleWindowOf(DWORD pid) {
+    HWND found = nullptr;
+    ForEachTopLevelWindow([&](HWND w) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner != pid || !IsWindowVisible(w)) return true;
+        found = w;
+        return false;
+    });
+    return found;
+}
+
+std::wstring WindowText(HWND hwnd) {
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return {};
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR got = 0;
+    SendMessageTimeoutW(hwnd, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 5000,
+                        &got);
+    text.resize(got);
+    return text;
+}
+
+struct Run {
+    double shownMs = -1;      // a visible window of the process exists
+    double answeringMs = -1;  // and its thread answered a sent message
+};
+
+// Starts exe and times it; leaves the process running in process.
+Run TimeOne(const std::wstring& exe, const std::wstring& folder, UniqueHandle& process, DWORD& pid) {
+    Run run;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    const double start = Now();
+    if (!CreateProcessW(exe.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi))
+        return run;
+    process.reset(pi.hProcess);
+    UniqueHandle thread(pi.hThread);
+    pid = pi.dwProcessId;
+    const double giveUp = start + 30000;
+    HWND window = nullptr;
+    while (Now() < giveUp) {
+        if (!window && (window = VisibleWindowOf(pid)) != nullptr) run.shownMs = Now() - start;
+        if (window) {
+            DWORD_PTR ignored = 0;
+            if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &ignored)) {
+                run.answeringMs = Now() - start;
+                break;
+            }
+        }
+        if (WaitForSingleObject(process.get(), 1) == WAIT_OBJECT_0) break;
+    }
+    return run;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+HWND LogBoxOf(DWORD pid) {
+    // The main window's rich edit box (id 1007), once the window is there.
+    HWND main = VisibleWindowOf(pid);
+    return main ? GetDlgItem(main, 1007) : nullptr;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const int rounds = argc > 1 ? std::max(1, _wtoi(argv[1])) : 15;
+    TempDir folder(L"startup-bench");
+    const std::wstring manager = folder / L"VelmoBotRun.exe";
+    const std::wstring minimal = folder / L"minimal_window.exe";
+    if (!CopyFileW((BinDirectory() + L"\\VelmoBotRun.exe").c_str(), manager.c_str(), FALSE) ||
+        !CopyFileW((BinDirectory() + L"\\minimal_window.exe").c_str(), minimal.c_str(), FALSE)) {
+        std::printf("cannot copy the programs into %ls\n", folder.Path().c_str());
+        return 1;
+    }
+    std::vector<double> managerShown, managerAnswering, minimalShown, minimalAnswering;
+    std::printf("exec -> window shown / shown and answering, ms\n");
+    for (int round = 0; round < rounds; ++round) {
+        // Alternating order: each program runs first in half of the rounds.
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool isManager = (round + turn) % 2 == 0;
+            UniqueHandle process;
+            DWORD pid = 0;
+            const Run run = TimeOne(isManager ? manager : minimal, folder.Path(), process, pid);
+            std::printf("round %2d  %-8s %7.1f %7.1f\n", round + 1, isManager ? "manager" : "minimal", run.shownMs,
+                        run.answeringMs);
+            std::fflush(stdout);
+            if (run.answeringMs >= 0) {
+                (isManager ? managerShown : minimalShown).push_back(run.shownMs);
+                (isManager ? managerAnswering : minimalAnswering).push_back(run.answeringMs);
+            }
+            if (!process) continue;
+            if (isManager) {
+                // What start-up goes on to do after the window shows ends before the next run,
+                // so it does not weigh on it: the settings line closes the start-up worker.
+                const double giveUp = Now() + 20000;
+                while (Now() < giveUp) {
+                    if (WindowText(LogBoxOf(pid)).find(L"软件设置已更新") != std::wstring::npos) break;
+                    Sleep(20);
+                }
+                TerminateProcess(process.get(), 0);
+            } else {
+                if (HWND w = VisibleWindowOf(pid)) PostMessageW(w, WM_CLOSE, 0, 0);
+            }
+            if (WaitForSingleObject(process.get(), 20000) != WAIT_OBJECT_0) TerminateProcess(process.get(), 0);
+            WaitForSingleObject(process.get(), 20000);
+        }
+    }
+    const double mShown = Median(managerShown), mAnswering = Median(managerAnswering);
+    const double nShown = Median(minimalShown), nAnswering = Median(minimalAnswering);
+    std::printf("\nmedian of %zu / %zu runs      shown  answering\n", managerAnswering.size(),
+                minimalAnswering.size());
+    std::printf("manager                   %7.1f %7.1f\n", mShown, mAnswering);
+    std::printf("minimal window            %7.1f %7.1f\n", nShown, nAnswering);
+    if (nShown > 0 && nAnswering > 0)
+        std::printf("ratio (manager/minimal)   %7.2f %7.2f\n", mShown / nShown, mAnswering / nAnswering);
+    return 0;
+}
