@@ -16,6 +16,7 @@
 #include "app/MainWindowIds.h"
 #include "app/MainWindowTestHooks.h"
 #include "app/TrayEvents.h"
+#include "base/DcOwners.h"
 #include "base/SystemMessage.h"
 #include "base/Text.h"
 #include "config/AppConfig.h"
@@ -885,5 +886,55 @@ TEST_F(MainWindowTest, TrayWindowIconsAndPicturesFollowTheWindowsDpi) {
         EXPECT_EQ(IconSize(reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0))).cx, c.bigIcon) << c.dpi;
         EXPECT_EQ(BitmapSize(NamedControl<PictureButton>(form, L"按钮启动").Picture()).cx, ScaleForDpi(26, c.dpi)) << c.dpi;
         EXPECT_EQ(BitmapSize(NamedControl<PictureButton>(form, L"按钮Velmo").Picture()).cy, ScaleForDpi(26, c.dpi)) << c.dpi;
+    }
+}
+
+namespace {
+
+// How far the rightmost drawn pixel of the caption lies from the button's right edge, the button
+// drawn whole by its window into a bitmap of its size: its background is the colour of its
+// top-left corner, and the caption the only thing drawn right of its picture.
+int CaptionRightMargin(HWND window, HWND button, int pictureRight) {
+    RECT r;
+    GetClientRect(button, &r);
+    const int w = r.right, h = r.bottom;
+    WindowDc screen(nullptr);
+    UniqueMemoryDc dc(CreateCompatibleDC(screen.get()));
+    UniqueBitmap bitmap(CreateCompatibleBitmap(screen.get(), w, h));
+    const SelectedObject selected(dc.get(), bitmap.get());
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_BUTTON;
+    item.CtlID = (UINT)GetDlgCtrlID(button);
+    item.itemAction = ODA_DRAWENTIRE;
+    item.hwndItem = button;
+    item.hDC = dc.get();
+    item.rcItem = r;
+    SendMessageW(window, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+    const COLORREF back = GetPixel(dc.get(), 0, 0);
+    for (int x = w - 1; x >= pictureRight; --x)
+        for (int y = 0; y < h; ++y)
+            if (GetPixel(dc.get(), x, y) != back) return w - 1 - x;
+    return -1;
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, CaptionsKeepAMarginToTheRightEdgeAtEveryDpi) {
+    Form* form = MainForm();
+    ASSERT_NE(form, nullptr);
+    for (UINT dpi : {96u, 144u, 192u}) {
+        RECT r;
+        GetWindowRect(hwnd, &r);
+        RECT suggested{r.left, r.top, r.left + ScaleForDpi(390, dpi), r.top + ScaleForDpi(512, dpi)};
+        SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        ASSERT_EQ(form->Dpi(), dpi);
+        for (const wchar_t* name : {L"按钮启动", L"按钮停止", L"按钮云管理", L"按钮设置"}) {
+            PictureButton& button = NamedControl<PictureButton>(form, name);
+            const int pictureRight = ScaleForDpi(6, dpi) + BitmapSize(button.Picture()).cx;
+            const int margin = CaptionRightMargin(hwnd, button.Handle(), pictureRight);
+            ASSERT_GE(margin, 0) << "no caption drawn";
+            // As far from the right edge as the picture is from the left one.
+            EXPECT_GE(margin, ScaleForDpi(6, dpi)) << testing::PrintToString(std::wstring(name)) << " at " << dpi;
+        }
     }
 }
