@@ -5,6 +5,7 @@
 #include "app/ExitPathTestHooks.h"
 #include "app/MainWindow.h"
 #include "app/TrayEvents.h"
+#include "base/Trace.h"
 #include "base/UniqueHandle.h"
 #include "log/Log.h"
 #include "log/LogHistory.h"
@@ -121,7 +122,8 @@ void AskForEarlyTurnAtSessionEnd() { SetProcessShutdownParameters(EarlyShutdownL
 void SetShutdownBlockCalls(const ShutdownBlockCalls& calls) { blockCalls = calls; }
 
 bool AgreeToSessionEnd() {
-    if (HWND hwnd = MainWindowHandle()) blockCalls.Create(hwnd, ShutdownBlockReason);
+    // Without the reason Windows still waits for the answer; it only tells the user less.
+    if (HWND hwnd = MainWindowHandle()) TRACE_IF_WIN32_BOOL_FALSE(blockCalls.Create(hwnd, ShutdownBlockReason));
     return true;
 }
 
@@ -140,6 +142,6 @@ void EndSession(bool ending) {
         }
         StopLogHistory();
     }
-    blockCalls.Destroy(hwnd);
+    TRACE_IF_WIN32_BOOL_FALSE(blockCalls.Destroy(hwnd));
     if (ending) PostMessageW(hwnd, WM_CLOSE, 0, 0);
 }
