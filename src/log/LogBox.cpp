@@ -1,4 +1,5 @@
 #include "log/LogBox.h"
+#include "log/LogWordBreak.h"
 
 #include <algorithm>
 #include <atomic>
@@ -98,6 +99,9 @@ void ConfigureLogBox(HWND richEdit) {
     lineFont.Color = LogLevelColor(LogInfo);
     CHARFORMAT2W cf = ToCharFormat(lineFont);
     SendMessageW(richEdit, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&cf));
+    // A narrow box wraps a line between its phrases ("请在 设置 中选择" / "Mirai mcl 运行文件"),
+    // where the box's own rules would cut one at a blank or between any two characters.
+    SendMessageW(richEdit, EM_SETWORDBREAKPROC, 0, reinterpret_cast<LPARAM>(&LogWordBreak));
 }
 
 void InstallLogBoxProc(HWND richEdit) {

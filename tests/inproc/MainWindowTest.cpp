@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include <algorithm>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "log/LogBox.h"
 #include "log/LogHistory.h"
 #include "log/LogTestHooks.h"
+#include "log/LogWordBreak.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTestHooks.h"
 #include "services/ServiceTimings.h"
@@ -935,6 +937,41 @@ TEST_F(MainWindowTest, CaptionsKeepAMarginToTheRightEdgeAtEveryDpi) {
             ASSERT_GE(margin, 0) << "no caption drawn";
             // As far from the right edge as the picture is from the left one.
             EXPECT_GE(margin, ScaleForDpi(6, dpi)) << testing::PrintToString(std::wstring(name)) << " at " << dpi;
+        }
+    }
+}
+
+TEST_F(MainWindowTest, TheFirstRunHintsWrapOnlyBetweenPhrasesAtEveryDpi) {
+    Form* form = MainForm();
+    ASSERT_NE(form, nullptr);
+    HWND box = LogBox();
+    EXPECT_EQ(reinterpret_cast<EDITWORDBREAKPROCW>(SendMessageW(box, EM_GETWORDBREAKPROC, 0, 0)), &LogWordBreak);
+    if (svctest::RunningUnderWine())
+        GTEST_SKIP() << "Wine's rich edit wraps at blanks only and leaves the word-break procedure unasked";
+    for (UINT dpi : {96u, 144u, 192u}) {
+        RECT r;
+        GetWindowRect(hwnd, &r);
+        RECT suggested{r.left, r.top, r.left + ScaleForDpi(390, dpi), r.top + ScaleForDpi(512, dpi)};
+        SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        ASSERT_EQ(form->Dpi(), dpi);
+        box = LogBox();
+        const std::wstring all = WindowText(box);
+        for (const wchar_t* hint : {L"～　请在 设置 中选择 Mirai mcl 运行文件　～", L"～　请在 设置 中选择 Velmo 运行文件　～"}) {
+            // The box counts a paragraph's end as one character; its text here ends lines with "\r\n".
+            const size_t at = all.find(hint);
+            ASSERT_NE(at, std::wstring::npos) << testing::PrintToString(std::wstring(hint));
+            const LONG first = (LONG)(at - (size_t)std::count(all.begin(), all.begin() + (long)at, L'\n'));
+            const std::wstring text(hint);
+            int wraps = 0;
+            for (size_t i = 1; i < text.size(); ++i) {
+                const LRESULT line = SendMessageW(box, EM_EXLINEFROMCHAR, 0, first + (LONG)i);
+                const LRESULT previous = SendMessageW(box, EM_EXLINEFROMCHAR, 0, first + (LONG)i - 1);
+                if (line == previous) continue;
+                ++wraps;
+                EXPECT_TRUE(LogLineMayBreakAt(text, i))
+                    << "wrapped before " << testing::PrintToString(text.substr(i)) << " at " << dpi << " DPI";
+            }
+            std::cout << dpi << " DPI: " << wraps << " wraps in " << testing::PrintToString(text) << "\n";
         }
     }
 }
