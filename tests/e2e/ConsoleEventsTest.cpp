@@ -1,7 +1,7 @@
 // The stops of the manager in the build that loses its console control handlers at every attach
 // and detach, as Windows does (tests/seams): each stop raises Ctrl+C in a service's console, which
 // reaches every process attached to it, the manager included. The manager must live through the
-// stop requested by 停止 (a worker thread) and reach the end of the exit's stop (the UI thread),
+// stop requested by 停止 (a worker thread) and reach the end of the exit's stop (its own worker, the UI thread waiting),
 // with every line in its day file.
 #include <gtest/gtest.h>
 
@@ -116,7 +116,7 @@ TEST_P(ConsoleEvents, TheManagerLivesThroughEveryStopItMakes) {
     const size_t stopped = entries.size();
     ASSERT_TRUE(WaitUntil([&] { return Matches(run, {true, false, false, false, false, true}); }, 5000));
 
-    // Started again, then 退出后台管理: the exit's stop on the UI thread, to its end.
+    // Started again, then 退出后台管理: the exit's stop, to its end.
     run.Click(IdButtonStart);
     WaitUntil([&] { return ServiceEntries(run).size() >= stopped + 7 || !run.Alive(); }, 30000);
     ASSERT_TRUE(aliveOrSay());
