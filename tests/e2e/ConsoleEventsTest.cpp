@@ -1,8 +1,8 @@
 // The stops of the manager in the build that loses its console control handlers at every attach
 // and detach, as Windows does (tests/seams): each stop raises Ctrl+C in a service's console, which
 // reaches every process attached to it, the manager included. The manager must live through the
-// stop requested by 停止 (a worker thread) and reach the end of the exit's stop (its own worker, the UI thread waiting),
-// with every line in its day file.
+// stop requested by 停止 (a worker thread) and reach the end of the exit's stop (a worker the UI
+// thread waits for), with every line in its day file.
 #include <gtest/gtest.h>
 
 #include <windows.h>
