@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "base/Text.h"
 #include "base/UniqueHandle.h"
 #include "log/Log.h"
 #include "log/LogTestHooks.h"
@@ -309,11 +310,7 @@ std::string LineBytes(std::wstring line, std::wstring_view text) {
     // One line each in the file, whatever the text holds.
     for (wchar_t c : text) line += (c == L'\r' || c == L'\n') ? L' ' : c;
     line += L"\r\n";
-    const int wide = static_cast<int>(line.size());
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, line.data(), wide, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
-    if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, line.data(), wide, &out[0], bytes, nullptr, nullptr);
-    return out;
+    return Utf16ToUtf8(line);
 }
 
 }  // namespace
