@@ -3,6 +3,7 @@
 #include "base/ScopeExit.h"
 #include "base/UniqueHandle.h"
 #include "log/Log.h"
+#include "services/CtrlHandlerAdd.h"
 #include "services/ConsoleControlTestHooks.h"
 #include "services/ServiceTimings.h"
 #include "timing/PumpingWait.h"
@@ -46,14 +47,11 @@ int registeredCtrlHandler = 0;  // under the attach lock
 std::atomic<bool> ctrlHandlerInForce{false};
 std::atomic<bool> refusalNoticeGiven{false};
 
-std::atomic<CtrlHandlerCall> addCtrlHandler{nullptr};
-
 // Under the attach lock. The new handler goes in, and is seen to, before the old one goes: the
 // table is never left without one of ours while the system answered.
 bool RegisterCtrlHandler() {
     const int next = 1 - registeredCtrlHandler;
-    const CtrlHandlerCall add = addCtrlHandler.load();
-    if (!(add ? add : &SetConsoleCtrlHandler)(CtrlHandlers[next], TRUE)) {
+    if (!AddConsoleCtrlHandler(CtrlHandlers[next])) {
         ctrlHandlerInForce = false;
         return false;
     }
@@ -114,9 +112,7 @@ void SetConsoleAttachHook(ConsoleAttachHook hook) { attachHook = hook; }
 
 void SetCtrlCRaisedHook(CtrlCRaisedHook hook) { raisedHook = hook; }
 
-void SetCtrlHandlerCallForTests(CtrlHandlerCall call) { addCtrlHandler = call; }
 
-void ResetCtrlRefusalNotice() { refusalNoticeGiven = false; }
 
 void EmptyCtrlHandlerTable() {
     for (PHANDLER_ROUTINE handler : CtrlHandlers) {

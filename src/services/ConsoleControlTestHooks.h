@@ -2,8 +2,6 @@
 // Seams of the console control for tests; included by tests only.
 #include <windows.h>
 
-#include <type_traits>
-
 // Called right after every AttachConsole and every FreeConsole of the manager, before the manager
 // registers its console control handler again; null for none.
 using ConsoleAttachHook = void (*)();
@@ -18,10 +16,3 @@ void SetCtrlCRaisedHook(CtrlCRaisedHook hook);
 // AttachConsole, AllocConsole and FreeConsole. Wine keeps the table.
 void EmptyCtrlHandlerTable();
 
-// Stands in for SetConsoleCtrlHandler where the manager adds its own handler; null for the system's.
-using CtrlHandlerCall = BOOL(WINAPI*)(PHANDLER_ROUTINE handler, BOOL add);
-static_assert(std::is_same_v<CtrlHandlerCall, decltype(&SetConsoleCtrlHandler)>);
-void SetCtrlHandlerCallForTests(CtrlHandlerCall call);
-
-// The refusal of the handler is said again, as in a new run.
-void ResetCtrlRefusalNotice();

@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "config/AppConfig.h"
-#include "services/ConsoleControlTestHooks.h"
 #include "services/ServiceJob.h"
 #include "services/ServiceTestHooks.h"
 #include "services/ServiceWork.h"
@@ -46,7 +45,6 @@ void ResetServiceState() {
     ServicesRunning = 0;
     Exiting = 0;
     outsideJobNoticeGiven = false;
-    ResetCtrlRefusalNotice();
     ResetServiceWork();
 }
 

@@ -6,13 +6,15 @@
 //    raised it included, on a thread the system starts in each. Wine delivers it to the raiser
 //    only now and then: under Wine this build delivers it to itself, on such a thread.
 //  - Windows may refuse a console control handler (out of memory): with a file named
-//    "refuse-ctrl-handler" beside the executable, this build's registrations are refused.
+//    "refuse-ctrl-handler" beside the executable, this build's AddConsoleCtrlHandler, linked in
+//    place of the program's own, refuses every handler.
 #include <windows.h>
 
 #include <string>
 
 #include "base/UniqueHandle.h"
 #include "services/ConsoleControlTestHooks.h"
+#include "services/CtrlHandlerAdd.h"
 
 namespace {
 
@@ -36,11 +38,6 @@ void DeliverCtrlCToSelf() {
     UniqueHandle thread(CreateThread(nullptr, 0, routine, reinterpret_cast<void*>(CTRL_C_EVENT), 0, nullptr));
 }
 
-BOOL WINAPI RefuseCtrlHandler(PHANDLER_ROUTINE, BOOL) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return FALSE;
-}
-
 bool BesideExecutable(const wchar_t* name) {
     wchar_t exe[MAX_PATH * 4];
     std::wstring path(exe, GetModuleFileNameW(nullptr, exe, MAX_PATH * 4));
@@ -50,9 +47,17 @@ bool BesideExecutable(const wchar_t* name) {
 
 const bool installed = [] {
     SetConsoleAttachHook(EmptyCtrlHandlerTable);
-    if (BesideExecutable(L"refuse-ctrl-handler")) SetCtrlHandlerCallForTests(RefuseCtrlHandler);
     if (UnderWine()) SetCtrlCRaisedHook(DeliverCtrlCToSelf);
     return true;
 }();
 
 }  // namespace
+
+bool AddConsoleCtrlHandler(PHANDLER_ROUTINE handler) {
+    static const bool refuse = BesideExecutable(L"refuse-ctrl-handler");
+    if (refuse) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    return SetConsoleCtrlHandler(handler, TRUE) != FALSE;
+}

@@ -1,0 +1,3 @@
+#include "services/CtrlHandlerAdd.h"
+
+bool AddConsoleCtrlHandler(PHANDLER_ROUTINE handler) { return SetConsoleCtrlHandler(handler, TRUE) != FALSE; }
