@@ -63,6 +63,14 @@ DWORD WINAPI ExitStopWorker(void* parameter) {
 // Runs the exit's stop on a worker and waits for it, dispatching messages: the worker hands its
 // lines and control passes to this thread, and a session end that comes meanwhile waits for the
 // same stop instead of running one inside it.
+// Waits, dispatching messages, for the exit's stop worker, if there is one.
+void WaitForExitStop() {
+    if (!exitStop) return;
+    while (!PumpingWaitFor(exitStop.get(), 1000)) {
+    }
+}
+
+// order lives on this frame until the worker has ended.
 void RunExitStop(ExitStopKind kind, uint64_t stopsBefore) {
     ExitStopOrder order{kind, stopsBefore};
     exitStop.reset(CreateThread(nullptr, 0, ExitStopWorker, &order, 0, nullptr));
@@ -71,15 +79,7 @@ void RunExitStop(ExitStopKind kind, uint64_t stopsBefore) {
         ExitStopWorker(&order);
         return;
     }
-    while (!PumpingWaitFor(exitStop.get(), 1000)) {
-    }
-}
-
-void WaitForExitStop() {
-    if (exitStop) {
-        while (!PumpingWaitFor(exitStop.get(), 1000)) {
-        }
-    }
+    WaitForExitStop();
 }
 
 // Everything of the exit but the end of the window. It must leave no service process behind and

@@ -23,8 +23,3 @@ void ProcessWatch::Stop() {
     wait_.reset();
     process_.reset();
 }
-
-bool ProcessWatch::Watching() const {
-    std::lock_guard<std::mutex> held(lock_);
-    return wait_.valid();
-}

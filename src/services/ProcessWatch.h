@@ -20,11 +20,9 @@ public:
     bool Start(UniqueHandle process, WAITORTIMERCALLBACK onEnd, void* context);
     // Stops watching; a call of onEnd under way has finished when this returns. Never from onEnd.
     void Stop();
-    // A process is watched (its end may already have been reported).
-    bool Watching() const;
 
 private:
-    mutable std::mutex lock_;
+    std::mutex lock_;
     // Declared before the wait, so the wait always goes first.
     UniqueHandle process_;
     UniqueWaitRegistration wait_;
