@@ -66,13 +66,9 @@ void ExpectStoppedByItsKeys(const std::wstring& exe, uint32_t pid, bool answers,
 std::vector<std::wstring> WindowTexts(const ManagerRun& run) {
     std::vector<std::wstring> texts;
     for (const std::wstring& line : run.LogLines()) {
-        std::wstring text = line;
-        for (int level = 1; level <= 4; ++level) {
-            const std::wstring label = L"[" + std::wstring(LogLevelLabel(level)) + L"] ";
-            if (line.compare(0, label.size(), label) == 0 && line.size() >= label.size() + 10)
-                text = line.substr(label.size() + 10);
-        }
-        texts.push_back(text);
+        size_t after = 0;
+        const bool labelled = svctest::LabelAt(line, 0, &after) != 0 && line.size() >= after + 10;
+        texts.push_back(labelled ? line.substr(after + 10) : line);
     }
     return texts;
 }

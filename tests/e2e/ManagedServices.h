@@ -42,13 +42,9 @@ inline const std::wstring SettingsApplied = L"～★　软件设置已更新　�
 inline std::vector<LogEntry> WindowEntries(const ManagerRun& run) {
     std::vector<LogEntry> out;
     for (const std::wstring& line : run.LogLines()) {
-        for (int level = 1; level <= 4; ++level) {
-            std::wstring label = L"[" + std::wstring(LogLevelLabel(level)) + L"] ";
-            if (line.compare(0, label.size(), label) == 0 && line.size() >= label.size() + 10) {
-                out.push_back({level, line.substr(label.size() + 10)});
-                break;
-            }
-        }
+        size_t after = 0;
+        const int level = svctest::LabelAt(line, 0, &after);
+        if (level != 0 && line.size() >= after + 10) out.push_back({level, line.substr(after + 10)});
     }
     return out;
 }
@@ -203,8 +199,9 @@ inline std::string History(const TestFolder& folder) {
     return history;
 }
 
-// The lines of a history ("YYYY-MM-DD HH:MM:SS [label] text") as (level, text), in order.
-inline std::vector<LogEntry> HistoryEntries(const std::string& history) {
+// Every line of a history ("YYYY-MM-DD HH:MM:SS [label] text") as (level, text), in order, the
+// text as the window shows it; the banner's lines, written as they stand, have level 0.
+inline std::vector<LogEntry> HistoryLines(const std::string& history) {
     std::vector<LogEntry> out;
     const std::wstring text = svctest::Wide(history);
     size_t pos = 0;
@@ -215,39 +212,25 @@ inline std::vector<LogEntry> HistoryEntries(const std::string& history) {
         pos = end + 2;
         // Each day file begins with a byte-order mark.
         if (!line.empty() && line[0] == L'\xFEFF') line.erase(0, 1);
-        if (line.size() < 20) continue;
-        for (int level = 1; level <= 4; ++level) {
-            const std::wstring label = L"[" + std::wstring(LogLevelLabel(level)) + L"] ";
-            if (line.compare(20, label.size(), label) == 0) {
-                out.push_back({level, line.substr(20 + label.size())});
-                break;
-            }
-        }
+        size_t after = 0;
+        const int level = svctest::LabelAt(line, 20, &after);
+        out.push_back({level, level != 0 ? line.substr(after) : line});
     }
     return out;
 }
 
-// Every line of a history as the window shows its text: a labelled line without its date, time
-// and label, the banner's lines as they stand.
+// The labelled lines of a history as (level, text).
+inline std::vector<LogEntry> HistoryEntries(const std::string& history) {
+    std::vector<LogEntry> out;
+    for (LogEntry& line : HistoryLines(history))
+        if (line.Level != 0) out.push_back(std::move(line));
+    return out;
+}
+
+// Every line of a history as the window shows its text.
 inline std::vector<std::wstring> HistoryTexts(const std::string& history) {
     std::vector<std::wstring> out;
-    const std::wstring text = svctest::Wide(history);
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find(L"\r\n", pos);
-        if (end == std::wstring::npos) end = text.size();
-        std::wstring line = text.substr(pos, end - pos);
-        pos = end + 2;
-        if (!line.empty() && line[0] == L'\xFEFF') line.erase(0, 1);
-        for (int level = 1; level <= 4; ++level) {
-            const std::wstring label = L"[" + std::wstring(LogLevelLabel(level)) + L"] ";
-            if (line.size() >= 20 && line.compare(20, label.size(), label) == 0) {
-                line = line.substr(20 + label.size());
-                break;
-            }
-        }
-        out.push_back(line);
-    }
+    for (const LogEntry& line : HistoryLines(history)) out.push_back(line.Text);
     return out;
 }
 

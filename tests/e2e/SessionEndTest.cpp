@@ -57,6 +57,21 @@ void ExpectReasonGivenThenTakenBack(const TestFolder& folder) {
     }
 }
 
+// The processes of both services, held open so their ends can be watched.
+struct WatchedServices {
+    UniqueHandle mirai, velmo;
+};
+
+// Starts the seamed manager with both services and watches their processes.
+::testing::AssertionResult StartWatched(const Installation& site, std::unique_ptr<ManagerRun>& run,
+                                        WatchedServices& services) {
+    if (auto started = site.StartAll(run, ProductAsOnWindows); !started) return started;
+    services.mirai = svctest::OpenForWatching(StartedProgram(site.mirai));
+    services.velmo = svctest::OpenForWatching(StartedProgram(site.velmo));
+    if (!services.mirai || !services.velmo) return ::testing::AssertionFailure() << "a service's process is not at hand";
+    return ::testing::AssertionSuccess();
+}
+
 // WM_ENDSESSION sent from a thread of its own, as the system sends it, so the test can watch the
 // services meanwhile; the time to the answer is kept.
 class EndSessionSent {
@@ -106,12 +121,10 @@ TEST_P(EndingSession, StopsBothServicesSideBySideBeforeTheAnswer) {
     programs.velmo = c.velmo;
     Installation site((L"session-ends-" + svctest::Wide(c.name)).c_str(), programs);
     std::unique_ptr<ManagerRun> started;
-    ASSERT_TRUE(site.StartAll(started, ProductAsOnWindows));
+    WatchedServices services;
+    ASSERT_TRUE(StartWatched(site, started, services));
     const ManagerRun& run = *started;
-    const uint32_t mirai = StartedProgram(site.mirai), velmo = StartedProgram(site.velmo);
-    ASSERT_TRUE(mirai && velmo);
-    UniqueHandle watchMirai = svctest::OpenForWatching(mirai), watchVelmo = svctest::OpenForWatching(velmo);
-    ASSERT_TRUE(watchMirai && watchVelmo);
+    const UniqueHandle &watchMirai = services.mirai, &watchVelmo = services.velmo;
 
     EXPECT_EQ(SendAsTheSystem(run, WM_QUERYENDSESSION, 0, 10000), TRUE);
     const auto afterQuery = BlockCalls(site.folder);
@@ -164,12 +177,10 @@ INSTANTIATE_TEST_SUITE_P(Services, EndingSession,
 TEST(SessionEnd, AnEndDuringTheExitWaitsForTheExitsStopAndStopsNothingTwice) {
     Installation site(L"session-ends-in-exit");
     std::unique_ptr<ManagerRun> started;
-    ASSERT_TRUE(site.StartAll(started, ProductAsOnWindows));
+    WatchedServices services;
+    ASSERT_TRUE(StartWatched(site, started, services));
     const ManagerRun& run = *started;
-    const uint32_t mirai = StartedProgram(site.mirai), velmo = StartedProgram(site.velmo);
-    ASSERT_TRUE(mirai && velmo);
-    UniqueHandle watchMirai = svctest::OpenForWatching(mirai), watchVelmo = svctest::OpenForWatching(velmo);
-    ASSERT_TRUE(watchMirai && watchVelmo);
+    const UniqueHandle &watchMirai = services.mirai, &watchVelmo = services.velmo;
     run.ChooseExitFromTray();
     // The exit's stop is under way: Velmo's grace runs, Mirai's is still to come.
     ASSERT_TRUE(WaitUntil([&] { return svctest::CountEntries(ServiceEntries(run), StopLines.front()) == 1; }, 20000));

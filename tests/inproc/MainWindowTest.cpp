@@ -273,6 +273,13 @@ protected:
         SetRunDirectoryForTests(L"");
     }
     HWND Item(int id) { return GetDlgItem(hwnd, id); }
+    // The window moved to a monitor of another DPI, with the size Windows suggests there.
+    void ChangeDpi(UINT dpi) {
+        RECT r;
+        GetWindowRect(hwnd, &r);
+        RECT suggested{r.left, r.top, r.left + ScaleForDpi(390, dpi), r.top + ScaleForDpi(512, dpi)};
+        SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    }
 
     TempDir dir{L"mainwindow"};
     HWND hwnd = nullptr;
@@ -878,10 +885,7 @@ TEST_F(MainWindowTest, TrayWindowIconsAndPicturesFollowTheWindowsDpi) {
         int smallIcon, bigIcon;
     } cases[] = {{144, 24, 48}, {192, 32, 64}, {120, 20, 40}, {96, 16, 32}};
     for (const Case& c : cases) {
-        RECT r;
-        GetWindowRect(hwnd, &r);
-        RECT suggested{r.left, r.top, r.left + ScaleForDpi(390, c.dpi), r.top + ScaleForDpi(512, c.dpi)};
-        SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(c.dpi, c.dpi), reinterpret_cast<LPARAM>(&suggested));
+        ChangeDpi(c.dpi);
         EXPECT_EQ(form->Dpi(), c.dpi);
         EXPECT_EQ(IconSize(MainTrayIcon()).cx, c.smallIcon) << c.dpi;
         EXPECT_EQ(IconSize(reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_SMALL, 0))).cx, c.smallIcon) << c.dpi;
@@ -925,10 +929,7 @@ TEST_F(MainWindowTest, CaptionsKeepAMarginToTheRightEdgeAtEveryDpi) {
     Form* form = MainForm();
     ASSERT_NE(form, nullptr);
     for (UINT dpi : {96u, 144u, 192u}) {
-        RECT r;
-        GetWindowRect(hwnd, &r);
-        RECT suggested{r.left, r.top, r.left + ScaleForDpi(390, dpi), r.top + ScaleForDpi(512, dpi)};
-        SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        ChangeDpi(dpi);
         ASSERT_EQ(form->Dpi(), dpi);
         for (const wchar_t* name : {L"按钮启动", L"按钮停止", L"按钮云管理", L"按钮设置"}) {
             PictureButton& button = NamedControl<PictureButton>(form, name);
@@ -949,10 +950,7 @@ TEST_F(MainWindowTest, TheFirstRunHintsWrapOnlyBetweenPhrasesAtEveryDpi) {
     if (svctest::RunningUnderWine())
         GTEST_SKIP() << "Wine's rich edit wraps at blanks only and leaves the word-break procedure unasked";
     for (UINT dpi : {96u, 144u, 192u}) {
-        RECT r;
-        GetWindowRect(hwnd, &r);
-        RECT suggested{r.left, r.top, r.left + ScaleForDpi(390, dpi), r.top + ScaleForDpi(512, dpi)};
-        SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        ChangeDpi(dpi);
         ASSERT_EQ(form->Dpi(), dpi);
         box = LogBox();
         const std::wstring all = WindowText(box);

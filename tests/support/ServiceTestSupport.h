@@ -373,6 +373,19 @@ inline std::ostream& operator<<(std::ostream& os, const LogEntry& e) {
     return os << "(" << e.Level << ", " << Utf8(e.Text) << ")";
 }
 
+// The level whose label ("[提示] " and so on) stands at position at of line; 0 for none. *after
+// gets the position right after the label.
+inline int LabelAt(const std::wstring& line, size_t at, size_t* after) {
+    for (int level = 1; level <= 4; ++level) {
+        const std::wstring label = L"[" + std::wstring(LogLevelLabel(level)) + L"] ";
+        if (line.size() >= at && line.compare(at, label.size(), label) == 0) {
+            *after = at + label.size();
+            return level;
+        }
+    }
+    return 0;
+}
+
 // The lines of a log box, "[label] HH:MM:SS  text", as (level, text).
 inline std::vector<LogEntry> LogEntriesOf(HWND box) {
     std::vector<LogEntry> out;
@@ -385,14 +398,9 @@ inline std::vector<LogEntry> LogEntriesOf(HWND box) {
         if (end == std::wstring::npos) end = text.size();
         std::wstring line = text.substr(pos, end - pos);
         pos = end + 1;
-        if (line.empty()) continue;
-        for (int level = 1; level <= 4; ++level) {
-            std::wstring label = L"[" + std::wstring(LogLevelLabel(level)) + L"] ";
-            if (line.compare(0, label.size(), label) == 0 && line.size() >= label.size() + 10) {
-                out.push_back({level, line.substr(label.size() + 10)});
-                break;
-            }
-        }
+        size_t after = 0;
+        const int level = LabelAt(line, 0, &after);
+        if (level != 0 && line.size() >= after + 10) out.push_back({level, line.substr(after + 10)});
     }
     return out;
 }
