@@ -4,22 +4,14 @@
 #include <shellapi.h>
 
 #include <string>
-#include <utility>
 
-#include "app/CloudPageTestHooks.h"
+#include "app/ShellOpen.h"
 #include "base/SystemMessage.h"
 #include "config/AppConfig.h"
 #include "config/PathChecks.h"
 #include "log/Log.h"
 
 namespace {
-
-BOOL SystemOpen(SHELLEXECUTEINFOW* info) { return ShellExecuteExW(info); }
-
-CloudOpenCall& OpenCall() {
-    static CloudOpenCall call = SystemOpen;
-    return call;
-}
 
 // The shell's reason for a failed open: its last error, else what its SE_ERR_ code stands for
 // (kept for ShellExecute's sake, and all some shells give).
@@ -42,8 +34,6 @@ DWORD OpenFailure(DWORD lastError, HINSTANCE result) {
 
 }  // namespace
 
-void SetCloudOpenCallForTests(CloudOpenCall call) { OpenCall() = call ? std::move(call) : SystemOpen; }
-
 void OpenCloudPage() {
     if (!CloudSet) return;
     std::wstring address = CurrentConfig().CloudUrl;
@@ -61,7 +51,7 @@ void OpenCloudPage() {
     info.lpFile = address.c_str();
     info.nShow = SW_SHOWNORMAL;
     SetLastError(ERROR_SUCCESS);
-    if (OpenCall()(&info)) return;
+    if (OpenWithShell(&info)) return;
     const DWORD error = OpenFailure(GetLastError(), info.hInstApp);
     AppendLog(L"！　无法打开云管理地址：" + SystemErrorText(error) + L"（" + std::to_wstring(error) + L"）", LogWarning);
 }

@@ -12,7 +12,6 @@
 #include "app/ApplySettings.h"
 #include "app/ExitPath.h"
 #include "app/CloudPage.h"
-#include "app/CloudPageTestHooks.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowIds.h"
 #include "app/MainWindowTestHooks.h"
@@ -29,6 +28,7 @@
 #include "log/LogHistory.h"
 #include "log/LogTestHooks.h"
 #include "log/LogWordBreak.h"
+#include "inproc/ShellOpenStandIn.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTestHooks.h"
 #include "services/ServiceTimings.h"
@@ -726,7 +726,7 @@ TEST_F(MainWindowTest, ACloudOpenTheShellRefusesIsLoggedWithTheSystemsReason) {
         SCOPED_TRACE(k.name);
         std::vector<SHELLEXECUTEINFOW> calls;
         std::vector<std::wstring> files, verbs;
-        SetCloudOpenCallForTests([&](SHELLEXECUTEINFOW* info) {
+        SetShellOpenStandIn([&](SHELLEXECUTEINFOW* info) {
             calls.push_back(*info);
             files.push_back(info->lpFile ? info->lpFile : L"");
             verbs.push_back(info->lpVerb ? info->lpVerb : L"");
@@ -736,7 +736,7 @@ TEST_F(MainWindowTest, ACloudOpenTheShellRefusesIsLoggedWithTheSystemsReason) {
         });
         const std::wstring before = logText();
         OpenCloudPage();
-        SetCloudOpenCallForTests(nullptr);
+        SetShellOpenStandIn(nullptr);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(files[0], address);
         EXPECT_EQ(verbs[0], L"open");

@@ -1,0 +1,3 @@
+#include "app/ShellOpen.h"
+
+bool OpenWithShell(SHELLEXECUTEINFOW* info) { return ShellExecuteExW(info) != FALSE; }
