@@ -2,12 +2,13 @@
 // Stopping one service: the stop keys, the grace time, then termination of whatever still runs.
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 
 #include "base/UniqueHandle.h"
 
+#include "services/NativeJobCalls.h"
 #include "services/ServiceState.h"
 
 // Asks the service to end as a user at its console would, waits the full grace time, then ends
@@ -26,15 +27,11 @@ struct StopInProgress {
     UniqueHandle Process;
 };
 StopInProgress AskServiceToStop(ServiceSlot& slot);
-// Waits, dispatching messages, until the process of every stop has ended (true) or limitMs has
-// passed (false).
-bool WaitForStops(std::initializer_list<const StopInProgress*> stops, int32_t limitMs);
+// Waits, dispatching messages, until the process of each of the count stops has ended (true) or
+// limitMs has passed (false).
+bool WaitForStops(const StopInProgress* stops, size_t count, int32_t limitMs);
 // True when the service, or a program it started, still ran and was ended by force.
 bool FinishServiceStop(ServiceSlot& slot, StopInProgress& stop);
-
-// Ends the process through a job of its own, or directly when the job calls fail. process needs
-// PROCESS_SET_QUOTA and PROCESS_TERMINATE access. True when either reported success.
-bool KillProcessViaJob(HANDLE process, LONG exitStatus);
 
 // Ends the descendants of processId (created at created) and then the process itself, through
 // process, a handle to it with terminate access that keeps its id from passing on.
