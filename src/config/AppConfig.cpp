@@ -15,6 +15,8 @@
 std::atomic<int32_t> CloudSet{0};
 
 namespace {
+// Lock order: the file lock, then the config lock (a load or save holds the file lock while it
+// reads or sets the settings in memory); never the other way round.
 std::mutex configLock;
 // One read or write of the file at a time, each with its change to the settings in memory, so the
 // start-up worker's load and a save in the settings window cannot cross: what is in memory is
@@ -98,8 +100,8 @@ void LoadConfig() {
         IniFile ini;
         ini.Load(path);
         c = CurrentConfig();
-        c.MiraiPath = ReadValue(ini, "MiraiPath", c.MiraiPath);
-        c.VelmoPath = ReadValue(ini, "VelmoPath", c.VelmoPath);
+        for (const RunFileSetting& runFile : RunFileSettings)
+            c.*runFile.Path = ReadValue(ini, runFile.IniKey, c.*runFile.Path);
         c.CloudUrl = ReadValue(ini, "CloudUrl", c.CloudUrl);
         c.AutoVelmo = ReadValue(ini, "AutoVelmo", c.AutoVelmo ? L"1" : L"0") == L"1";
         SetCurrentConfig(c);
@@ -115,8 +117,10 @@ bool SaveConfig() {
     const AppConfig c = fromFields.value_or(CurrentConfig());
     // The four keys go into the file in one write, and the settings in memory change only with it.
     IniFile ini;
-    if (!ini.Load(IniReadPath()) || !ini.Set(kSection, "MiraiPath", c.MiraiPath) || !ini.Set(kSection, "VelmoPath", c.VelmoPath) ||
-        !ini.Set(kSection, "CloudUrl", c.CloudUrl) || !ini.Set(kSection, "AutoVelmo", c.AutoVelmo ? L"1" : L"0") ||
+    if (!ini.Load(IniReadPath())) return false;
+    for (const RunFileSetting& runFile : RunFileSettings)
+        if (!ini.Set(kSection, runFile.IniKey, c.*runFile.Path)) return false;
+    if (!ini.Set(kSection, "CloudUrl", c.CloudUrl) || !ini.Set(kSection, "AutoVelmo", c.AutoVelmo ? L"1" : L"0") ||
         !ini.Save(path))
         return false;
     SetCurrentConfig(c);

@@ -13,6 +13,17 @@ struct AppConfig {
     bool AutoVelmo = false;
 };
 
+// A run file among the settings: its INI key and its field. The file holds them in this order,
+// before the other keys.
+struct RunFileSetting {
+    const char* IniKey;
+    std::wstring AppConfig::*Path;
+};
+inline constexpr RunFileSetting RunFileSettings[] = {
+    {"MiraiPath", &AppConfig::MiraiPath},
+    {"VelmoPath", &AppConfig::VelmoPath},
+};
+
 // A copy of the settings in memory; safe from any thread.
 AppConfig CurrentConfig();
 void SetCurrentConfig(const AppConfig& config);

@@ -65,6 +65,12 @@ UniqueHandle OpenServiceProcess(const ServiceSlot& slot, DWORD access) {
 
 bool IsServiceAlive(const ServiceSlot& slot) { return OpenServiceProcess(slot).valid(); }
 
+bool AnyServiceAlive() {
+    for (int index = 0; index < ServiceCount; ++index)
+        if (IsServiceAlive(Slot(index))) return true;
+    return false;
+}
+
 HWND FindProcessWindow(uint32_t processId) {
     if (processId == 0) return nullptr;
     // A console program's window is the one its console reports. The enumeration could meet a

@@ -13,6 +13,8 @@
 UniqueHandle OpenServiceProcess(const ServiceSlot& slot, DWORD access = 0);
 // The test of whether a service runs.
 bool IsServiceAlive(const ServiceSlot& slot);
+// Whether any service runs; asks each in the table's order until one does.
+bool AnyServiceAlive();
 HWND FindProcessWindow(uint32_t processId);
 // Shows a hidden console and brings it to the front, or hides a shown one, then refreshes the
 // controls; nothing once the exit has begun.

@@ -1,4 +1,4 @@
-// The start and stop sequences of the two services and the requests that run them.
+// The start and stop sequences of the services and the requests that run them.
 #include "base/ScopeExit.h"
 #include "base/SystemMessage.h"
 #include "config/AppConfig.h"
@@ -6,6 +6,7 @@
 #include "services/ControlHooks.h"
 #include "services/Launcher.h"
 #include "services/Probes.h"
+#include "services/RunState.h"
 #include "services/Sequences.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTimings.h"
@@ -13,72 +14,21 @@
 #include "services/Stop.h"
 #include "services/Watchdog.h"
 #include "timing/PumpingWait.h"
-#include "ui/UiThread.h"
 
 #include <atomic>
-#include <cstdlib>
+#include <iterator>
 #include <string>
 
 namespace {
 
 // A sequence lock is never entered again by the thread that holds it: a start that fails stops
-// under the start lock (start lock, then stop lock), and a stop that comes while another runs on
-// any path waits for it rather than nesting in it. Slim locks are not re-entrant, and a thread
-// asking for the lock it holds is a fault of the program, ended at once rather than left to hang.
-// Lock order: the start lock, then the stop lock; under either, the console attach lock and the
-// process watch's own lock may be taken, never the other way round.
-class SequenceLock {
-public:
-    SequenceLock() = default;
-    // Never released: a worker may still be waiting on it when the exit path is done with it.
-    ~SequenceLock() = default;
-    SequenceLock(const SequenceLock&) = delete;
-    SequenceLock& operator=(const SequenceLock&) = delete;
+// under the start lock, and a stop that comes while another runs on any path waits for it rather
+// than nesting in it. The locks and their order: RunState.h.
+SequenceLock& StartLock() { return CurrentRun().StartLock; }
+SequenceLock& StopLock() { return CurrentRun().StopLock; }
 
-    bool TryEnter() {
-        RefuseReentry();
-        if (!TryAcquireSRWLockExclusive(&lock_)) return false;
-        owner_ = GetCurrentThreadId();
-        return true;
-    }
-    void Enter() {
-        if (TryEnter()) return;
-        // The UI thread must keep answering: the holder may be waiting for it to append a line.
-        if (IsUiThread()) {
-            PumpingWaitUntil([this] { return TryEnter(); }, -1, 5);
-        } else {
-            AcquireSRWLockExclusive(&lock_);
-            owner_ = GetCurrentThreadId();
-        }
-    }
-    void Leave() {
-        owner_ = 0;
-        ReleaseSRWLockExclusive(&lock_);
-    }
+bool SequencesOpen() { return CurrentRun().SequencesOpen; }
 
-private:
-    void RefuseReentry() const {
-        if (owner_.load() != GetCurrentThreadId()) return;
-        OutputDebugStringW(L"VelmoBotRun: a sequence lock was asked for by the thread that holds it.\n");
-        std::abort();
-    }
-
-    SRWLOCK lock_ = SRWLOCK_INIT;
-    std::atomic<DWORD> owner_{0};
-};
-
-SequenceLock& StartLock() {
-    static SequenceLock lock;
-    return lock;
-}
-
-SequenceLock& StopLock() {
-    static SequenceLock lock;
-    return lock;
-}
-
-// Between OpenSequences and CloseSequences the sequences run; outside, they do nothing.
-std::atomic<bool> sequencesOpen{false};
 std::atomic<uint64_t> stopsDone{0};
 
 // Enters lock and leaves it when the result goes.
@@ -99,15 +49,11 @@ DWORD WINAPI StopWorker(LPVOID) {
 
 }  // namespace
 
-void OpenSequences() {
-    StartLock();
-    StopLock();
-    sequencesOpen = true;
-}
+void OpenSequences() { CurrentRun().SequencesOpen = true; }
 
-void CloseSequences() { sequencesOpen = false; }
+void CloseSequences() { CurrentRun().SequencesOpen = false; }
 
-bool TryEnterStartLock() { return sequencesOpen && StartLock().TryEnter(); }
+bool TryEnterStartLock() { return SequencesOpen() && StartLock().TryEnter(); }
 
 void LeaveStartLock() { StartLock().Leave(); }
 
@@ -154,33 +100,34 @@ namespace {
 // The sequence itself, under the start lock; true when both services came up and ServicesRunning
 // was set.
 bool RunStartSequence() {
-    if (!sequencesOpen) return false;
+    if (!SequencesOpen()) return false;
     auto startHeld = Hold(StartLock());
     // A request that waited for the lock while the exit path stopped the services starts nothing.
-    if (!sequencesOpen || Exiting) return false;
+    if (!SequencesOpen() || Exiting) return false;
     LockControls();
-    if (IsServiceAlive(Slot(MiraiService)) || IsServiceAlive(Slot(VelmoService))) {
+    if (AnyServiceAlive()) {
         RefreshControls();
         return false;
     }
     // Once the exit has begun nothing more is launched, and no stop of our own follows: the exit
     // path waits for this sequence and then stops whatever it launched.
     AppendLog(L"～★　后台服务启动开始　★～", LogInfo);
-    if (StartOneService(MiraiService)) {
-        if (Exiting) return false;
-        AppendLog(L"～☆　将花费几秒等待 Mirai 后台启动...", LogWarning);
-        if (!PumpingWaitUnless(ExitEvent(), Timings().MiraiHeadStartMs) || Exiting) return false;
-        if (StartOneService(VelmoService)) {
+    for (int index : StartOrder) {
+        if (!StartOneService(index)) {
             if (Exiting) return false;
-            AppendLog(L"～★　后台服务启动完成　★～", LogInfo);
-            ServicesRunning = 1;
-            RefreshControls();
-            return true;
+            StopServices();
+            return false;
         }
+        if (Exiting) return false;
+        const auto headStart = ServiceTable[index].HeadStart;
+        if (!headStart) continue;
+        AppendLog(L"～☆　将花费几秒等待 " + std::wstring(ServiceName(index)) + L" 后台启动...", LogWarning);
+        if (!PumpingWaitUnless(ExitEvent(), Timings().*headStart) || Exiting) return false;
     }
-    if (Exiting) return false;
-    StopServices();
-    return false;
+    AppendLog(L"～★　后台服务启动完成　★～", LogInfo);
+    ServicesRunning = 1;
+    RefreshControls();
+    return true;
 }
 
 }  // namespace
@@ -207,7 +154,7 @@ void SayStopped(int serviceIndex, bool forced) {
 // The stop sequence around stopBoth, under the stop lock; nothing when the sequences are closed.
 template <typename StopBoth>
 void RunStopSequence(StopBoth stopBoth) {
-    if (!sequencesOpen) return;
+    if (!SequencesOpen()) return;
     auto stopHeld = Hold(StopLock());
     // ServicesRunning is clear by now (a stop request, the exit path, or a failed start that never
     // set it), so no tick begins a restart; one still under way finishes first, so nothing is
@@ -225,18 +172,17 @@ void RunStopSequence(StopBoth stopBoth) {
 
 void StopServices() {
     RunStopSequence([] {
-        for (int index : {VelmoService, MiraiService}) SayStopped(index, StopOneService(Slot(index)));
+        for (int index : StopOrder) SayStopped(index, StopOneService(Slot(index)));
     });
 }
 
 void StopServicesSideBySide() {
     RunStopSequence([] {
-        StopInProgress velmo = AskServiceToStop(Slot(VelmoService));
-        StopInProgress mirai = AskServiceToStop(Slot(MiraiService));
-        // Done as soon as both have gone: the session's end leaves little time.
-        WaitForStops({&velmo, &mirai}, Timings().StopGraceMs);
-        SayStopped(VelmoService, FinishServiceStop(Slot(VelmoService), velmo));
-        SayStopped(MiraiService, FinishServiceStop(Slot(MiraiService), mirai));
+        StopInProgress stops[ServiceCount];
+        for (int index : StopOrder) stops[index] = AskServiceToStop(Slot(index));
+        // Done as soon as all have gone: the session's end leaves little time.
+        WaitForStops(stops, std::size(stops), Timings().StopGraceMs);
+        for (int index : StopOrder) SayStopped(index, FinishServiceStop(Slot(index), stops[index]));
     });
 }
 

@@ -1,16 +1,16 @@
 #pragma once
 #include <cstdint>
 
-// The start and stop sequences of both services.
+// The start and stop sequences of the services, in the orders of ServiceTable.h.
 
 // The requests start a worker thread and return at once.
 void RequestStart();
 void RequestStop();
 void StartServices();
-// Velmo, then Mirai, each given its keys and the full grace time before the next.
+// In the stop order, each given its keys and the full grace time before the next.
 void StopServices();
-// The same lines for the end of the session: both get their keys at once and the stop is over
-// as soon as both have ended, after the grace time at most.
+// The same lines for the end of the session: all get their keys at once and the stop is over
+// as soon as all have ended, after the grace time at most.
 void StopServicesSideBySide();
 // How many stop sequences have run to their end in this process.
 uint64_t StopSequencesDone();

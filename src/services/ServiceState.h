@@ -1,6 +1,7 @@
 #pragma once
-// The process-wide state of the two services. A service is followed by its process's identity
-// (id and creation time) and its console window; no process handle is kept between operations.
+// The state of each service. A service is followed by its process's identity (id and creation
+// time) and its console window; no process handle is kept between operations. What the services
+// share in a run is in RunState.h.
 #include <windows.h>
 #include <atomic>
 #include <cstdint>
@@ -8,9 +9,8 @@
 
 #include "base/UniqueHandle.h"
 #include "services/ProcessWatch.h"
-
-enum ServiceIndex : int { MiraiService = 0, VelmoService = 1 };
-constexpr int ServiceCount = 2;
+#include "services/RunState.h"
+#include "services/ServiceTable.h"
 
 struct ServiceSlot {
     ServiceSlot();
@@ -33,17 +33,12 @@ struct ServiceSlot {
     ProcessWatch Watch;
 };
 
-// serviceIndex is MiraiService or VelmoService; any other ends the program at once.
+// serviceIndex names a service of the table; any other ends the program at once.
 ServiceSlot& Slot(int serviceIndex);
-// "Mirai" or "Velmo", as the log texts name them.
+// As the log texts name it.
 const wchar_t* ServiceName(int serviceIndex);
 // The service's run file, as the settings give it now.
 std::wstring ServiceRunFile(int serviceIndex);
-
-// The services are meant to run and the watchdog acts.
-extern std::atomic<int32_t> ServicesRunning;
-// Set once, when the exit path begins; never cleared.
-extern std::atomic<int32_t> Exiting;
 
 // True the first time it is asked in a run after a launch found the system would not put a
 // service into its job: the user is told once, not at every restart.

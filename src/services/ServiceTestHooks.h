@@ -13,12 +13,6 @@ bool IsProcessAlive(uint32_t processId);
 // True when termination of the process was started.
 bool TerminateProcessById(uint32_t processId);
 
-// Back to the state of a fresh process: empty slots, nothing running, no exit begun.
-void ResetServiceState();
-// No exit begun.
-void ResetServiceWork();
-// No watchdog look asked for, no failed restart remembered.
-void ResetWatchdog();
 // How many looks of the watchdog have taken in the end of a watched service's process and are
 // over (ends that came together count once): a test that asserts that an end brought nothing
 // waits for this to move.

@@ -4,18 +4,10 @@
 
 #include "base/ScopeExit.h"
 #include "base/UniqueHandle.h"
-#include "services/ServiceState.h"
-#include "services/ServiceTestHooks.h"
+#include "services/RunState.h"
 #include "timing/PumpingWait.h"
 
 namespace {
-std::atomic<int> activeWork{0};
-
-UniqueHandle& ExitEventHandle() {
-    static UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    return event;
-}
-
 
 DWORD WINAPI RunWorker(void* p) {
     auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(p);
@@ -28,6 +20,7 @@ DWORD WINAPI RunWorker(void* p) {
 bool BeginServiceWork() {
     // Counted first, then checked: the exit path sets Exiting first, then waits for the count,
     // so a piece of work either sees Exiting or is waited for.
+    std::atomic<int32_t>& activeWork = CurrentRun().ActiveWork;
     activeWork.fetch_add(1);
     if (Exiting.load()) {
         activeWork.fetch_sub(1);
@@ -36,7 +29,7 @@ bool BeginServiceWork() {
     return true;
 }
 
-void EndServiceWork() { activeWork.fetch_sub(1); }
+void EndServiceWork() { CurrentRun().ActiveWork.fetch_sub(1); }
 
 bool StartServiceWorker(LPTHREAD_START_ROUTINE routine) {
     if (!BeginServiceWork()) return false;
@@ -49,13 +42,11 @@ bool StartServiceWorker(LPTHREAD_START_ROUTINE routine) {
 
 void BeginExit() {
     Exiting = 1;
-    SetEvent(ExitEventHandle().get());
+    SetEvent(CurrentRun().ExitSignal.get());
 }
 
-HANDLE ExitEvent() { return ExitEventHandle().get(); }
+HANDLE ExitEvent() { return CurrentRun().ExitSignal.get(); }
 
 bool WaitForServiceWork(int timeoutMs) {
-    return PumpingWaitUntil([] { return activeWork.load() <= 0; }, timeoutMs, 20);
+    return PumpingWaitUntil([] { return CurrentRun().ActiveWork.load() <= 0; }, timeoutMs, 20);
 }
-
-void ResetServiceWork() { ResetEvent(ExitEventHandle().get()); }

@@ -4,6 +4,7 @@
 #include "log/Log.h"
 #include "services/ControlHooks.h"
 #include "services/Probes.h"
+#include "services/RunState.h"
 #include "services/Sequences.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTestHooks.h"
@@ -20,27 +21,20 @@ namespace {
 // What brought the watchdog to look: its tick, or the end of a watched service's process.
 enum class Cause { Tick, End };
 
-// Set while the watchdog looks at the services. Looks are serialised by it (a restart may
-// outlast the period), and a stop sequence waits for it. Set before ServicesRunning is looked
-// at, and a stop clears ServicesRunning before it looks here: either the look sees the flag
-// cleared or the stop sees the look and waits.
-std::atomic<bool> looking{false};
-// A watched process ended and no look has begun since.
-std::atomic<bool> endPending{false};
+// The look state is the run's (RunState.h). Looking is set while the watchdog looks at the
+// services: looks are serialised by it (a restart may outlast the period), and a stop sequence
+// waits for it. Set before ServicesRunning is looked at, and a stop clears ServicesRunning before
+// it looks here: either the look sees the flag cleared or the stop sees the look and waits.
 std::atomic<uint64_t> endsTakenIn{0};
 std::atomic<uint64_t> endsLeftToTicks{0};
-// The watched process of the service ended after a real run and no look has acted on it yet.
-std::atomic<bool> realRunEnded[ServiceCount];
 std::atomic<uint64_t> looksDone{0};
-// When a restart that an end brought failed (0: none): the ticks retry it in their own rhythm.
-std::atomic<uint64_t> failedEndRestartAt[ServiceCount];
 
 bool MayRestart() { return ServicesRunning != 0 && Exiting == 0; }
 
 // A failed restart is retried by the ticks, a period apart. The first retry of one an end
 // brought waits for a tick at least half a period after it, whatever the timer's phase.
 bool RetryTooSoon(int serviceIndex) {
-    const uint64_t at = failedEndRestartAt[serviceIndex];
+    const uint64_t at = CurrentRun().FailedEndRestartAt[serviceIndex];
     return at != 0 && GetTickCount64() - at < static_cast<uint64_t>(Timings().WatchdogPeriodMs) / 2;
 }
 
@@ -57,7 +51,8 @@ bool LookAfter(int serviceIndex, Cause cause) {
     // Asked again before each restart: a stop request or the exit may have come meanwhile.
     if (!MayRestart()) return false;
     ServiceSlot& slot = Slot(serviceIndex);
-    const bool endedAfterRealRun = realRunEnded[serviceIndex].exchange(false);
+    RunState& run = CurrentRun();
+    const bool endedAfterRealRun = run.RealRunEnded[serviceIndex].exchange(false);
     if (IsServiceAlive(slot)) return true;
     // An end restarts only a service that had really run; the rest waits for the ticks.
     if (cause == Cause::End ? !endedAfterRealRun : RetryTooSoon(serviceIndex)) return true;
@@ -78,7 +73,7 @@ bool LookAfter(int serviceIndex, Cause cause) {
     slot.RestartCount += 1;
     const bool alive = IsServiceAlive(slot);
     if (alive) slot.RestartCount = 0;
-    failedEndRestartAt[serviceIndex] = cause == Cause::End && !alive ? GetTickCount64() : 0;
+    run.FailedEndRestartAt[serviceIndex] = cause == Cause::End && !alive ? GetTickCount64() : 0;
     return true;
 }
 
@@ -92,19 +87,20 @@ void LookAtServices(Cause cause) {
     // A start sequence under way launches the services itself; the next tick looks again.
     if (!TryEnterStartLock()) return;
     ScopeExit startLockLeft(LeaveStartLock);
-    for (int index : {MiraiService, VelmoService})
+    for (int index : StartOrder)
         if (!LookAfter(index, cause)) return;
 }
 
 // One look, unless one is under way: a tick then does nothing, while an end is taken in by a
 // look of its own once the one under way is over.
 void Look(Cause cause) {
+    RunState& run = CurrentRun();
     bool tick = cause == Cause::Tick;
     for (;;) {
-        if (looking.exchange(true)) return;
+        if (run.Looking.exchange(true)) return;
         {
-            ScopeExit lookDone([] { looking = false; });
-            const bool ended = endPending.exchange(false);
+            ScopeExit lookDone([&run] { run.Looking = false; });
+            const bool ended = run.EndPending.exchange(false);
             if (tick || ended) {
                 LookAtServices(tick ? Cause::Tick : Cause::End);
                 looksDone.fetch_add(1);
@@ -112,7 +108,7 @@ void Look(Cause cause) {
             if (ended) endsTakenIn.fetch_add(1);
         }
         tick = false;
-        if (!endPending) return;
+        if (!run.EndPending) return;
     }
 }
 
@@ -131,14 +127,19 @@ void CALLBACK OnServiceEnded(PVOID context, BOOLEAN) {
         endsLeftToTicks.fetch_add(1);
         return;
     }
-    realRunEnded[serviceIndex] = true;
-    endPending = true;
+    CurrentRun().RealRunEnded[serviceIndex] = true;
+    CurrentRun().EndPending = true;
     // The look runs on a thread of its own: stopping a watch waits for this callback. Should the
     // pool refuse, the next tick looks.
     QueueUserWorkItem(LookAfterEnd, nullptr, WT_EXECUTELONGFUNCTION);
 }
 
 }  // namespace
+
+PeriodicTimer& WatchdogTimer() {
+    static PeriodicTimer timer;
+    return timer;
+}
 
 bool StartWatchdog() { return WatchdogTimer().Start(WatchdogTimerCallback, Timings().WatchdogPeriodMs, nullptr); }
 
@@ -157,15 +158,9 @@ void WatchServiceEnd(int serviceIndex) {
 bool WaitForWatchdogTick() {
     // A look restarts two services at most: two launch waits, their spacing and their lines. The
     // bound only keeps a stop from hanging should a look never end.
-    return PumpingWaitUntil([] { return !looking.load(); }, 15000, 10);
+    return PumpingWaitUntil([] { return !CurrentRun().Looking.load(); }, 15000, 10);
 }
 
 uint64_t WatchdogEndsTakenIn() { return endsTakenIn.load(); }
 uint64_t WatchdogEndsLeftToTicks() { return endsLeftToTicks.load(); }
 uint64_t WatchdogLooksDone() { return looksDone.load(); }
-
-void ResetWatchdog() {
-    endPending = false;
-    for (auto& at : failedEndRestartAt) at = 0;
-    for (auto& ended : realRunEnded) ended = false;
-}

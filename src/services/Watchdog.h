@@ -6,11 +6,16 @@
 
 #include <cstdint>
 
+#include "timing/PeriodicTimer.h"
+
 // A dead service whose RestartCount is greater than this is given up.
 constexpr int32_t RestartLimit = 10;
 // A service that keeps ending right after it was launched is launched again no sooner than this
 // after its previous launch.
 constexpr int32_t RestartSpacingMs = 1000;
+
+// The watchdog's ticks; runs only between StartWatchdog and StopWatchdog.
+PeriodicTimer& WatchdogTimer();
 
 // Starts the ticks (the first at once, then one every period) and the restarts on a service's
 // end; false when the period is refused. StopWatchdog never waits for a tick under way.

@@ -90,8 +90,3 @@ bool PeriodicTimer::StopLocked() {
     period_ = 0;
     return deleted;
 }
-
-PeriodicTimer& WatchdogTimer() {
-    static PeriodicTimer timer;
-    return timer;
-}

@@ -37,5 +37,3 @@ private:
     WAITORTIMERCALLBACK callback_ = nullptr;
     int32_t period_ = 0;
 };
-
-PeriodicTimer& WatchdogTimer();

@@ -18,6 +18,7 @@
 #include "config/PathChecks.h"
 #include "services/ServiceState.h"
 #include "services/ServiceTestHooks.h"
+#include "support/RunStateReset.h"
 #include "support/SavedVariable.h"
 #include "support/ServiceTestSupport.h"
 #include "support/TempDir.h"
@@ -28,7 +29,7 @@ class ConfigTest : public testing::Test {
 protected:
     void SetUp() override {
         ResetConfigState();
-        ResetServiceState();
+        ResetRunState();
         SetRunDirectoryForTests(dir.Path());
     }
     void TearDown() override {

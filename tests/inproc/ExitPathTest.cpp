@@ -14,6 +14,7 @@
 #include "services/ServiceState.h"
 #include "services/ServiceTestHooks.h"
 #include "services/ServiceWork.h"
+#include "support/RunStateReset.h"
 #include "support/ServiceTestSupport.h"
 #include "support/TempDir.h"
 
@@ -35,7 +36,7 @@ class ExitPathTest : public testing::Test {
 protected:
     void SetUp() override {
         ResetConfigState();
-        ResetServiceState();
+        ResetRunState();
         SetRunDirectoryForTests(dir.Path());
         ASSERT_TRUE(CreateMainWindow());
         hwnd = MainWindowHandle();
@@ -47,7 +48,7 @@ protected:
         DropQuitMessage();
         SetExitWorkWaitForTests(0);
         SetRunDirectoryForTests(L"");
-        ResetServiceState();
+        ResetRunState();
         ResetConfigState();
     }
 
@@ -91,7 +92,7 @@ TEST_F(ExitPathTest, WorkThatOutlastsTheWaitIsLoggedBeforeTheStop) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         if (!IsWindow(hwnd)) {
-            ResetServiceState();
+            ResetRunState();
             ASSERT_TRUE(CreateMainWindow());
             hwnd = MainWindowHandle();
             ASSERT_TRUE(WaitForServiceWork(20000));

@@ -14,6 +14,7 @@
 #include "services/ServiceTimings.h"
 #include "services/ServiceWork.h"
 #include "services/Watchdog.h"
+#include "support/RunStateReset.h"
 #include "support/ServiceTestSupport.h"
 #include "support/ServiceTimingPresets.h"
 #include "timing/PeriodicTimer.h"
@@ -55,7 +56,7 @@ protected:
         DropQuitMessage();
         SetRunDirectoryForTests(L"");
         ResetConfigState();
-        ResetServiceState();
+        ResetRunState();
         SetServiceTimings({});
     }
 
@@ -64,7 +65,7 @@ protected:
     void RunOnce(int round) {
         SCOPED_TRACE(round);
         ResetConfigState();
-        ResetServiceState();
+        ResetRunState();
         SetServiceTimings(Short);
         FixtureFolder folder;
         const std::wstring mirai = folder.Add(L"svc_console.exe", L"Mirai.exe");

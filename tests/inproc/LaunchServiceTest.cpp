@@ -1,3 +1,4 @@
+#include "support/RunStateReset.h"
 #include "support/SavedVariable.h"
 #include <gtest/gtest.h>
 
@@ -22,10 +23,10 @@ namespace {
 class LaunchServiceTest : public testing::Test {
 protected:
     void SetUp() override {
-        ResetServiceState();
+        ResetRunState();
         SetServiceTimings({});
     }
-    void TearDown() override { ResetServiceState(); }
+    void TearDown() override { ResetRunState(); }
 };
 
 

@@ -34,6 +34,7 @@
 #include "services/ServiceTimings.h"
 #include "support/ClipboardTurn.h"
 #include "support/ImageSize.h"
+#include "support/RunStateReset.h"
 #include "support/SavedVariable.h"
 #include "support/ServiceTestSupport.h"
 #include "support/ServiceTimingPresets.h"
@@ -259,7 +260,7 @@ class MainWindowTest : public testing::Test {
 protected:
     void SetUp() override {
         ResetConfigState();
-        ResetServiceState();
+        ResetRunState();
         SetRunDirectoryForTests(dir.Path());
         ASSERT_TRUE(CreateMainWindow());
         hwnd = MainWindowHandle();
@@ -511,7 +512,7 @@ TEST(BalloonTest, IconKindIsClampedAndLongTextsAreCut) {
     BalloonRecorder balloons;
     TempDir dir(L"balloon");
     SetRunDirectoryForTests(dir.Path());
-    ResetServiceState();
+    ResetRunState();
     ASSERT_TRUE(CreateMainWindow());
     HWND hwnd = MainWindowHandle();
     EXPECT_TRUE(ShowBalloon(L"t", L"kind 7 counts as information", 7, 1000));
@@ -538,7 +539,7 @@ TEST(UnwritableFolder, TheStartSaysWhereSettingsAndLogsAreKeptAndTheyAreThere) {
     SetEnvironmentVariableW(L"LOCALAPPDATA", local.Path().c_str());
     const std::wstring fallback = local / L"VelmoBotRun";
     ResetConfigState();
-    ResetServiceState();
+    ResetRunState();
     SetRunDirectoryForTests(dir.Path());
     SetFolderWritableForTests([&](const std::wstring& folder) {
         return CompareStringOrdinal(folder.c_str(), (int)std::min(folder.size(), dir.Path().size()), dir.Path().c_str(),
@@ -607,7 +608,7 @@ TEST(TrayRetry, AnAddTheShellRefusesIsRetriedAndTheVersionIsSetOnceAfterEachAdd)
     });
     TempDir dir(L"trayretry");
     SetRunDirectoryForTests(dir.Path());
-    ResetServiceState();
+    ResetRunState();
     ASSERT_TRUE(CreateMainWindow());
     HWND hwnd = MainWindowHandle();
     EXPECT_TRUE(WaitUntil([&] { return TrayIconPresent(hwnd); }, 4 * TrayIcon::RetryMs + 5000));
@@ -661,7 +662,7 @@ TEST(TrayFilter, TheIconsWindowLetsTaskbarCreatedThroughFromLessPrivilegedProces
     });
     TempDir dir(L"trayfilter");
     SetRunDirectoryForTests(dir.Path());
-    ResetServiceState();
+    ResetRunState();
     ASSERT_TRUE(CreateMainWindow());
     HWND hwnd = MainWindowHandle();
     ExitProgram();
@@ -835,7 +836,7 @@ TEST(MainWindowFocus, StartsOnTheFirstUsableControlInTheOrderOfUse) {
     for (bool runFiles : {false, true}) {
         SCOPED_TRACE(runFiles ? "both run files there" : "no run files");
         ResetConfigState();
-        ResetServiceState();
+        ResetRunState();
         TempDir dir(L"mainfocus");
         if (runFiles) {
             WriteFileBytes(dir / L"mcl.cmd", "@echo off\r\n");

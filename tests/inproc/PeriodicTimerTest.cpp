@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "base/UniqueHandle.h"
+#include "services/Watchdog.h"
 #include "timing/PeriodicTimer.h"
 #include "timing/PeriodicTimerTestHooks.h"
 

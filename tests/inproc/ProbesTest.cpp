@@ -10,6 +10,7 @@
 #include "services/ServiceState.h"
 #include "services/ServiceTestHooks.h"
 #include "services/ServiceTimings.h"
+#include "support/RunStateReset.h"
 #include "support/ServiceTestSupport.h"
 
 using namespace svctest;
@@ -19,10 +20,10 @@ namespace {
 class Probes : public testing::Test {
 protected:
     void SetUp() override {
-        ResetServiceState();
+        ResetRunState();
         SetServiceTimings({});
     }
-    void TearDown() override { ResetServiceState(); }
+    void TearDown() override { ResetRunState(); }
 };
 
 HWND FirstWindowOf(uint32_t pid) {

@@ -10,6 +10,8 @@
 #include "services/ServiceTestHooks.h"
 #include "services/ServiceTimings.h"
 #include "services/ServiceWork.h"
+#include "services/Watchdog.h"
+#include "support/RunStateReset.h"
 #include "support/SavedVariable.h"
 #include "support/ServiceTestSupport.h"
 #include "support/ServiceTimingPresets.h"
@@ -25,7 +27,7 @@ constexpr ServiceTimings Quick = QuickTimings;
 class Sequences : public testing::Test {
 protected:
     void SetUp() override {
-        ResetServiceState();
+        ResetRunState();
         SetServiceTimings(Quick);
         OpenSequences();
     }
@@ -33,7 +35,7 @@ protected:
         ServicesRunning = 0;
         WatchdogTimer().Stop();
         folder_.EndProcesses();
-        ResetServiceState();
+        ResetRunState();
         SetServiceTimings({});
     }
 

@@ -30,6 +30,7 @@
 #include "services/ServiceState.h"
 #include "services/ServiceTestHooks.h"
 #include "services/ServiceWork.h"
+#include "support/RunStateReset.h"
 #include "support/ServiceTestSupport.h"
 #include "support/TempDir.h"
 #include "ui/DropTarget.h"
@@ -169,14 +170,14 @@ protected:
         ASSERT_TRUE(WriteFileBytes(Velmo(), "MZ"));
         SetRunDirectoryForTests(dir_.Path());
         ResetConfigState();
-        ResetServiceState();
+        ResetRunState();
         // The pointer must not rest on a button: hovering changes how it is drawn.
         SetCursorPos(0, 0);
     }
     void TearDown() override {
         SetRunDirectoryForTests(L"");
         ResetConfigState();
-        ResetServiceState();
+        ResetRunState();
     }
 
     std::wstring Path(const std::wstring& relative) const { return dir_ / relative; }
@@ -756,7 +757,7 @@ TEST_F(SettingsWindowTest, TheStartupWorkerLoadingWhileTheWindowIsOpenLeavesTheF
     for (bool fileDeleted : {false, true}) {
         SCOPED_TRACE(fileDeleted ? "file deleted" : "file present");
         ResetConfigState();
-        ResetServiceState();
+        ResetRunState();
         const std::string file = IniBytes(old, Velmo(), L"http://a/", false);
         ASSERT_TRUE(WriteFileBytes(Ini(), file));
         bool ran = RunSettings({
@@ -908,7 +909,7 @@ TEST_F(SettingsWindowTest, OpensNothingWhileAServiceIsAlive) {
 
     for (int service : {MiraiService, VelmoService}) {
         SCOPED_TRACE(ServiceName(service));
-        ResetServiceState();
+        ResetRunState();
         svctest::RecordService(Slot(service), child.Pid);
         // In memory an address; the flag says none: only ApplySettings would set it.
         AppConfig c;

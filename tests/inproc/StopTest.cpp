@@ -12,6 +12,7 @@
 #include "services/ServiceTestHooks.h"
 #include "services/ServiceTimings.h"
 #include "services/Stop.h"
+#include "support/RunStateReset.h"
 #include "support/ServiceTestSupport.h"
 #include "support/ServiceTimingPresets.h"
 
@@ -22,10 +23,10 @@ namespace {
 class Stop : public testing::Test {
 protected:
     void SetUp() override {
-        ResetServiceState();
+        ResetRunState();
         SetServiceTimings({});
     }
-    void TearDown() override { ResetServiceState(); }
+    void TearDown() override { ResetRunState(); }
 };
 
 // The time a process ended, in 100 ns units; 0 while it runs.

@@ -17,6 +17,7 @@
 #include "services/ServiceWork.h"
 #include "services/Stop.h"
 #include "services/Watchdog.h"
+#include "support/RunStateReset.h"
 #include "support/ServiceTestSupport.h"
 #include "support/ServiceTimingPresets.h"
 #include "timing/PeriodicTimer.h"
@@ -29,7 +30,7 @@ namespace {
 class Watchdog : public testing::Test {
 protected:
     void SetUp() override {
-        ResetServiceState();
+        ResetRunState();
         SetServiceTimings(TestTimings().MiraiHeadStart(1000).StopGrace(1000));
         OpenSequences();
         Configure(L"svc_console.exe", L"svc_console.exe");
@@ -41,7 +42,7 @@ protected:
         // Whatever the test left running (a stop worker, a start) ends before the state is reset.
         WaitForServiceWork(20000);
         folder_.EndProcesses();
-        ResetServiceState();
+        ResetRunState();
         SetServiceTimings({});
     }
 
