@@ -1,5 +1,6 @@
 #include "app/ApplySettings.h"
 
+#include "app/ServiceControls.h"
 #include "config/AppConfig.h"
 #include "config/PathChecks.h"
 #include "log/Log.h"
@@ -8,12 +9,14 @@
 
 void ApplySettings() {
     AppConfig c = CurrentConfig();
-    Slot(MiraiService).PathValid = FileExists(c.MiraiPath) ? 1 : 0;
-    Slot(VelmoService).PathValid = FileExists(c.VelmoPath) ? 1 : 0;
+    for (int index = 0; index < ServiceCount; ++index)
+        Slot(index).PathValid = FileExists(c.*ServiceTable[index].RunFile.Path) ? 1 : 0;
     CloudSet = c.CloudUrl.empty() ? 0 : 1;
     RefreshControls();
     AppendLog(L"～★　软件设置已更新　★～", LogSuccess);
     // A grey 启动 says nothing by itself: name what is still to be chosen.
-    if (!Slot(MiraiService).PathValid) AppendLog(L"～　请在 设置 中选择 Mirai mcl 运行文件　～", LogInfo);
-    if (!Slot(VelmoService).PathValid) AppendLog(L"～　请在 设置 中选择 Velmo 运行文件　～", LogInfo);
+    for (int index = 0; index < ServiceCount; ++index) {
+        if (Slot(index).PathValid) continue;
+        AppendLog(L"～　请在 设置 中选择 " + std::wstring(ServiceControlTable[index].RunFileTitle) + L" 运行文件　～", LogInfo);
+    }
 }

@@ -1,61 +1,41 @@
 #include "app/ControlState.h"
 
-#include "app/MainWindow.h"
+#include "app/ServiceControls.h"
 #include "config/AppConfig.h"
-#include "services/ControlHooks.h"
 #include "services/Probes.h"
 #include "services/ServiceState.h"
-#include "ui/UiThread.h"
 
-ControlOutputs ComputeControlState(const ControlInputs& in, const std::wstring& miraiTag, const std::wstring& velmoTag) {
+ControlOutputs ComputeControlState(const ControlInputs& in, const ConsoleTags& tags) {
+    bool anyAlive = false;
+    for (const ServiceControls& service : ServiceControlTable) anyAlive = anyAlive || in.*service.Alive;
     ControlOutputs out;
-    out.startDisabled = !in.pathsValid || in.miraiAlive || in.velmoAlive;
+    out.startDisabled = !in.pathsValid || anyAlive;
     out.stopDisabled = !in.pathsValid || !out.startDisabled;
     out.cloudVisible = in.cloudSet;
     out.cloudDisabled = !in.cloudSet || out.stopDisabled;
-    out.miraiDisabled = !in.pathsValid || !in.miraiAlive;
-    out.velmoDisabled = !in.pathsValid || !in.velmoAlive;
-    out.miraiCaption = (in.miraiShown ? L"隐藏" : L"显示") + miraiTag;
-    out.velmoCaption = (in.velmoShown ? L"隐藏" : L"显示") + velmoTag;
+    for (const ServiceControls& service : ServiceControlTable)
+        out.*service.ButtonDisabled = !in.pathsValid || !(in.*service.Alive);
+    for (int index = 0; index < ServiceCount; ++index) {
+        const ServiceControls& service = ServiceControlTable[index];
+        out.*service.Caption = (in.*service.Shown ? L"隐藏" : L"显示") + tags[index];
+    }
     out.settingsDisabled = in.servicesRunning;
     return out;
 }
 
 ControlInputs ReadControlInputs() {
     ControlInputs in;
-    in.pathsValid = Slot(MiraiService).PathValid && Slot(VelmoService).PathValid;
-    in.miraiAlive = IsServiceAlive(Slot(MiraiService));
-    in.velmoAlive = IsServiceAlive(Slot(VelmoService));
+    in.pathsValid = true;
+    for (int index = 0; index < ServiceCount; ++index) in.pathsValid = in.pathsValid && Slot(index).PathValid;
+    for (int index = 0; index < ServiceCount; ++index)
+        in.*ServiceControlTable[index].Alive = IsServiceAlive(Slot(index));
     // The visibility is asked in any case and counts only for a live service.
-    bool miraiVisible = IsWindowVisible(Slot(MiraiService).ConsoleWindow) != FALSE;
-    bool velmoVisible = IsWindowVisible(Slot(VelmoService).ConsoleWindow) != FALSE;
-    in.miraiShown = in.miraiAlive && miraiVisible;
-    in.velmoShown = in.velmoAlive && velmoVisible;
+    for (int index = 0; index < ServiceCount; ++index) {
+        const ServiceControls& service = ServiceControlTable[index];
+        const bool visible = IsWindowVisible(Slot(index).ConsoleWindow) != FALSE;
+        in.*service.Shown = in.*service.Alive && visible;
+    }
     in.cloudSet = CloudSet != 0;
     in.servicesRunning = ServicesRunning != 0;
     return in;
 }
-
-namespace {
-
-// The inputs are read on the calling thread; the outputs are written in one unit on the UI
-// thread, so passes from different threads never mix.
-void RefreshFromAnyThread() {
-    ControlInputs in = ReadControlInputs();
-    RunOnUiThread([&] { ApplyControlInputs(in); });
-}
-
-void LockFromAnyThread() {
-    RunOnUiThread([] { LockMainControls(); });
-}
-
-void DisableConsoleButtonFromAnyThread(int serviceIndex) {
-    RunOnUiThread([serviceIndex] { DisableMainConsoleButton(serviceIndex); });
-}
-
-const ControlHooks mainWindowHooks{RefreshFromAnyThread, LockFromAnyThread,
-                                   DisableConsoleButtonFromAnyThread};
-
-}  // namespace
-
-const ControlHooks* MainWindowControlHooks() { return &mainWindowHooks; }

@@ -1,10 +1,13 @@
 #pragma once
 // Which action controls can be used, and how the console buttons read, computed from the
 // service state in one pass.
+#include <array>
 #include <string>
 
-struct ControlHooks;
+#include "services/ServiceTable.h"
 
+// The fields of each service are named here; the rules reach them through the service's row of
+// ServiceControlTable (ServiceControls.h).
 struct ControlInputs {
     bool pathsValid = false;
     bool miraiAlive = false;
@@ -27,10 +30,16 @@ struct ControlOutputs {
     bool settingsDisabled = false;
 };
 
+// The console buttons' tags, one per service in the table's order.
+using ConsoleTags = std::array<std::wstring, ServiceCount>;
+
 // Captions are "显示" or "隐藏" followed by the button's tag.
-ControlOutputs ComputeControlState(const ControlInputs& in, const std::wstring& miraiTag, const std::wstring& velmoTag);
-// Asks the system: liveness of both processes (each its own snapshot), console visibility.
+ControlOutputs ComputeControlState(const ControlInputs& in, const ConsoleTags& tags);
+template <typename... Tags>
+ControlOutputs ComputeControlState(const ControlInputs& in, const Tags&... tags) {
+    static_assert(sizeof...(Tags) == ServiceCount, "one tag for each service");
+    return ComputeControlState(in, ConsoleTags{std::wstring(tags)...});
+}
+// Asks the system: liveness of each service's process (each its own snapshot), console
+// visibility.
 ControlInputs ReadControlInputs();
-// What the services call to refresh, lock or disable the main window's controls; each does
-// nothing while there is no live main window. The main window registers them as it is created.
-const ControlHooks* MainWindowControlHooks();

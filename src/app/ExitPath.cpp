@@ -99,8 +99,7 @@ void StopForExit(HWND hwnd, ExitStopKind kind) {
     BeginExit();
     ShowWindow(hwnd, SW_HIDE);
     RemoveTrayIcon();
-    HideConsoleWindow(MiraiService);
-    HideConsoleWindow(VelmoService);
+    for (int index = 0; index < ServiceCount; ++index) HideConsoleWindow(index);
     // As a stop request does: from here on no watchdog tick restarts a service.
     ServicesRunning = 0;
     StopWatchdog();

@@ -1,11 +1,13 @@
 #include "app/MainMenu.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
 #include "app/CloudPage.h"
 #include "app/ExitPath.h"
 #include "app/MainWindowTestHooks.h"
+#include "app/ServiceControls.h"
 #include "log/LogBox.h"
 #include "services/Probes.h"
 #include "services/ServiceState.h"
@@ -14,25 +16,32 @@
 namespace {
 
 std::vector<MenuItemDesign> MainMenuDesign() {
-    return {
+    std::vector<MenuItemDesign> items = {
         {L"复制", MenuItemKind::Text, false},
         {L"复制分隔线", MenuItemKind::Separator, false},
         {L"打开云管理", MenuItemKind::Text, false},
-        {L"显示 Mirai", MenuItemKind::Text, true, true},
-        {L"显示 Velmo", MenuItemKind::Text, true, true},
-        {L"退出分隔线", MenuItemKind::Separator},
-        {L"退出后台管理"},
     };
+    // Each service's console item, named by the caption it starts with.
+    for (const ServiceControls& service : ServiceControlTable)
+        items.push_back({service.MenuItem, MenuItemKind::Text, true, true});
+    items.push_back({L"退出分隔线", MenuItemKind::Separator});
+    items.push_back({L"退出后台管理"});
+    return items;
 }
 
 // The menu and its items, each looked up once by its form name.
 struct MainMenuItems {
+    MainMenuItems() {
+        for (int index = 0; index < ServiceCount; ++index)
+            consoles[index] = &popup.Require(ServiceControlTable[index].MenuItem);
+    }
+
     PopupMenu popup{MainMenuDesign()};
     MenuItem& copy = popup.Require(L"复制");
     MenuItem& copySeparator = popup.Require(L"复制分隔线", MenuItemKind::Separator);
     MenuItem& cloud = popup.Require(L"打开云管理");
-    MenuItem& mirai = popup.Require(L"显示 Mirai");
-    MenuItem& velmo = popup.Require(L"显示 Velmo");
+    // Each service's, in the table's order.
+    std::array<MenuItem*, ServiceCount> consoles{};
     MenuItem& exit = popup.Require(L"退出后台管理");
 };
 
@@ -49,8 +58,8 @@ bool CreateMainMenu() {
     menu = std::make_unique<MainMenuItems>();
     menu->copy.onSelect = [] { CopyLogSelection(); };
     menu->cloud.onSelect = [] { OpenCloudPage(); };
-    menu->mirai.onSelect = [] { ToggleConsoleWindow(MiraiService); };
-    menu->velmo.onSelect = [] { ToggleConsoleWindow(VelmoService); };
+    for (int index = 0; index < ServiceCount; ++index)
+        menu->consoles[index]->onSelect = [index] { ToggleConsoleWindow(index); };
     menu->exit.onSelect = [] { ExitProgram(); };
     return menu->popup.Create();
 }
@@ -74,16 +83,19 @@ void ApplyMenuState(const ControlOutputs& out) {
     if (!menu) return;
     menu->cloud.visible = out.cloudVisible;
     menu->cloud.disabled = out.cloudDisabled;
-    menu->mirai.disabled = out.miraiDisabled;
-    menu->mirai.caption = out.miraiCaption;
-    menu->velmo.disabled = out.velmoDisabled;
-    menu->velmo.caption = out.velmoCaption;
+    for (int index = 0; index < ServiceCount; ++index) {
+        const ServiceControls& service = ServiceControlTable[index];
+        menu->consoles[index]->disabled = out.*service.ButtonDisabled;
+        menu->consoles[index]->caption = out.*service.Caption;
+    }
     menu->exit.disabled = false;
 }
 
 void LockMainMenu() {
     if (!menu) return;
-    for (MenuItem* item : {&menu->cloud, &menu->mirai, &menu->velmo, &menu->exit}) item->disabled = true;
+    menu->cloud.disabled = true;
+    for (MenuItem* item : menu->consoles) item->disabled = true;
+    menu->exit.disabled = true;
 }
 
 PopupMenu& MainMenu() { return menu->popup; }

@@ -2,14 +2,17 @@
 
 #include <richedit.h>
 
+#include <array>
 #include <memory>
 
 #include "app/CloudPage.h"
 #include "app/ExitPath.h"
 #include "app/MainMenu.h"
+#include "app/MainWindowControlHooks.h"
 #include "app/MainWindowDesign.h"
 #include "app/MainWindowIds.h"
 #include "app/MainWindowTestHooks.h"
+#include "app/ServiceControls.h"
 #include "app/SettingsWindow.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
@@ -30,14 +33,17 @@ namespace {
 
 // The main window's form and its controls, each looked up once by its form name.
 struct MainWindow {
-    explicit MainWindow(const wchar_t* className) : form(MainWindowDesign(className)) {}
+    explicit MainWindow(const wchar_t* className) : form(MainWindowDesign(className)) {
+        for (int index = 0; index < ServiceCount; ++index)
+            consoleButtons[index] = &form.Require<PictureButton>(ServiceControlTable[index].ConsoleButton);
+    }
 
     Form form;
     PictureButton& startButton = form.Require<PictureButton>(L"按钮启动");
     PictureButton& stopButton = form.Require<PictureButton>(L"按钮停止");
     PictureButton& cloudButton = form.Require<PictureButton>(L"按钮云管理");
-    PictureButton& miraiButton = form.Require<PictureButton>(L"按钮Mirai");
-    PictureButton& velmoButton = form.Require<PictureButton>(L"按钮Velmo");
+    // Each service's, in the table's order.
+    std::array<PictureButton*, ServiceCount> consoleButtons{};
     PictureButton& settingsButton = form.Require<PictureButton>(L"按钮设置");
     RichEditBox& logBox = form.Require<RichEditBox>(L"编辑框日志");
 };
@@ -139,8 +145,8 @@ bool CreateMainWindow(const std::function<void()>& beforeWorker) {
     w.startButton.onClick = [] { RequestStart(); };
     w.stopButton.onClick = [] { RequestStop(); };
     w.cloudButton.onClick = [] { OpenCloudPage(); };
-    w.miraiButton.onClick = [] { ToggleConsoleWindow(MiraiService); };
-    w.velmoButton.onClick = [] { ToggleConsoleWindow(VelmoService); };
+    for (int index = 0; index < ServiceCount; ++index)
+        w.consoleButtons[index]->onClick = [index] { ToggleConsoleWindow(index); };
     w.settingsButton.onClick = [] { OpenSettings(MainWindowHandle()); };
     if (!f.Create(nullptr, true)) {
         mainWindow.reset();
@@ -163,15 +169,17 @@ void ShowMainWindow() {
 void ApplyControlInputs(const ControlInputs& in) {
     MainWindow* w = LiveMainWindow();
     if (!w) return;
-    ControlOutputs out = ComputeControlState(in, w->miraiButton.Tag(), w->velmoButton.Tag());
+    ConsoleTags tags;
+    for (int index = 0; index < ServiceCount; ++index) tags[index] = w->consoleButtons[index]->Tag();
+    ControlOutputs out = ComputeControlState(in, tags);
     w->startButton.SetDisabled(out.startDisabled);
     w->stopButton.SetDisabled(out.stopDisabled);
     w->cloudButton.SetVisible(out.cloudVisible);
     w->cloudButton.SetDisabled(out.cloudDisabled);
-    w->miraiButton.SetDisabled(out.miraiDisabled);
-    w->velmoButton.SetDisabled(out.velmoDisabled);
-    w->miraiButton.SetCaption(out.miraiCaption);
-    w->velmoButton.SetCaption(out.velmoCaption);
+    for (int index = 0; index < ServiceCount; ++index)
+        w->consoleButtons[index]->SetDisabled(out.*ServiceControlTable[index].ButtonDisabled);
+    for (int index = 0; index < ServiceCount; ++index)
+        w->consoleButtons[index]->SetCaption(out.*ServiceControlTable[index].Caption);
     w->settingsButton.SetDisabled(out.settingsDisabled);
     ApplyMenuState(out);
     // In the order of use: 启动 when it can be used, else 停止, and so on.
@@ -181,14 +189,15 @@ void ApplyControlInputs(const ControlInputs& in) {
 void LockMainControls() {
     MainWindow* w = LiveMainWindow();
     if (!w) return;
-    for (PictureButton* b : {&w->startButton, &w->stopButton, &w->cloudButton, &w->miraiButton, &w->velmoButton,
-                             &w->settingsButton})
-        b->SetDisabled(true);
+    for (PictureButton* b : {&w->startButton, &w->stopButton, &w->cloudButton}) b->SetDisabled(true);
+    for (PictureButton* b : w->consoleButtons) b->SetDisabled(true);
+    w->settingsButton.SetDisabled(true);
     LockMainMenu();
 }
 
 void DisableMainConsoleButton(int serviceIndex) {
-    if (MainWindow* w = LiveMainWindow()) (serviceIndex == VelmoService ? w->velmoButton : w->miraiButton).SetDisabled(true);
+    MainWindow* w = LiveMainWindow();
+    if (w && serviceIndex >= 0 && serviceIndex < ServiceCount) w->consoleButtons[serviceIndex]->SetDisabled(true);
 }
 
 void DispatchUiMessage(MSG& msg) {

@@ -1,7 +1,11 @@
 #include "app/SettingsWindow.h"
 
+#include <array>
+#include <vector>
+
 #include "../../res/resource.h"
 #include "app/ApplySettings.h"
+#include "app/ServiceControls.h"
 #include "app/SettingsWindowIds.h"
 #include "app/SettingsWindowTestHooks.h"
 #include "config/AppConfig.h"
@@ -17,8 +21,6 @@
 namespace {
 
 const wchar_t* const kTitle = L"Velmo-Bot 后台服务管理设置";
-const wchar_t* const kMirai = L"编辑框Mirai";
-const wchar_t* const kVelmo = L"编辑框Velmo";
 const wchar_t* const kWeb = L"编辑框Web";
 const wchar_t* const kToggle = L"选择框自动启动";
 
@@ -47,9 +49,9 @@ FormDesign SettingsDesign() {
     FormDesign f{L"VelmoBotRun.Settings", kTitle, 400, 396, RGB(54, 74, 101), false, IDI_APP, {}};
     f.controls = {
         label(L"透明标签1", IdLabel1, 16, 360, L"Mirai mcl 运行文件路径（可用相对路径或直接拖进文件）"),
-        edit(kMirai, IdEditMirai, 48),
+        edit(ServiceControlTable[MiraiService].RunFileBox, IdEditMirai, 48),
         label(L"透明标签2", IdLabel2, 96, 344, L"Velmo 运行文件路径（可用相对路径或直接拖进文件）"),
-        edit(kVelmo, IdEditVelmo, 128),
+        edit(ServiceControlTable[VelmoService].RunFileBox, IdEditVelmo, 128),
         label(L"透明标签3", IdLabel3, 176, 344, L"云管理地址（可选、例如  http://127.0.0.1:5700/）"),
         edit(kWeb, IdEditWeb, 208),
         toggle,
@@ -61,11 +63,14 @@ FormDesign SettingsDesign() {
 
 // The settings window's form and its controls, each looked up once by its form name.
 struct SettingsWindow {
-    SettingsWindow() : form(SettingsDesign()) {}
+    SettingsWindow() : form(SettingsDesign()) {
+        for (int index = 0; index < ServiceCount; ++index)
+            runFileBoxes[index] = &form.Require<EditBox>(ServiceControlTable[index].RunFileBox);
+    }
 
     Form form;
-    EditBox& miraiBox = form.Require<EditBox>(kMirai);
-    EditBox& velmoBox = form.Require<EditBox>(kVelmo);
+    // Each service's, in the table's order.
+    std::array<EditBox*, ServiceCount> runFileBoxes{};
     EditBox& webBox = form.Require<EditBox>(kWeb);
     PictureButton& autoStartToggle = form.Require<PictureButton>(kToggle);
     PictureButton& saveButton = form.Require<PictureButton>(L"按钮保存");
@@ -86,15 +91,15 @@ public:
 
     AppConfig ReadFields() override {
         AppConfig c;
-        c.MiraiPath = w_.miraiBox.Text();
-        c.VelmoPath = w_.velmoBox.Text();
+        for (int index = 0; index < ServiceCount; ++index)
+            c.*ServiceTable[index].RunFile.Path = w_.runFileBoxes[index]->Text();
         c.CloudUrl = w_.webBox.Text();
         c.AutoVelmo = w_.autoStartToggle.Checked();
         return c;
     }
     void FillFields(const AppConfig& c) override {
-        w_.miraiBox.SetText(c.MiraiPath);
-        w_.velmoBox.SetText(c.VelmoPath);
+        for (int index = 0; index < ServiceCount; ++index)
+            w_.runFileBoxes[index]->SetText(c.*ServiceTable[index].RunFile.Path);
         w_.webBox.SetText(c.CloudUrl);
         w_.autoStartToggle.SetChecked(c.AutoVelmo);
         UpdateAutoStartCaption(w_.autoStartToggle);
@@ -120,9 +125,16 @@ std::wstring WithoutCrLfPairs(const std::wstring& text) {
 
 // The drop targets live from the window's creation to its destruction, within the window's
 // life: the handlers may hold its boxes.
+// The boxes that take drops: each run file's, then the address's.
+std::vector<EditBox*> DropBoxes(SettingsWindow& w) {
+    std::vector<EditBox*> boxes(w.runFileBoxes.begin(), w.runFileBoxes.end());
+    boxes.push_back(&w.webBox);
+    return boxes;
+}
+
 void RegisterDrops(SettingsWindow& w) {
     // A box whose registration fails simply takes no drops.
-    for (EditBox* box : {&w.miraiBox, &w.velmoBox, &w.webBox}) {
+    for (EditBox* box : DropBoxes(w)) {
         DropHandler onText = [box](const std::wstring& text) { box->SetText(WithoutCrLfPairs(text)); };
         DropHandler onFiles;
         if (box != &w.webBox) onFiles = [box](const std::wstring& files) { box->SetText(files); };
@@ -131,7 +143,7 @@ void RegisterDrops(SettingsWindow& w) {
 }
 
 void RevokeDrops(SettingsWindow& w) {
-    for (EditBox* box : {&w.miraiBox, &w.velmoBox, &w.webBox}) RevokeDropTarget(box->Handle());
+    for (EditBox* box : DropBoxes(w)) RevokeDropTarget(box->Handle());
 }
 
 // Every refusal of the window: a "保存失败" box owned by the window, which stays open.
@@ -139,8 +151,8 @@ void ShowSaveFailure(Form& form, const wchar_t* text) {
     MessageBoxW(form.Handle(), text, L"保存失败", MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
 }
 
-// Removes line breaks, trims and checks the Mirai path, the Velmo path and the address, in that
-// order, each also for characters the INI file cannot hold; the first failure is shown in a
+// Removes line breaks, trims and checks each service's run file, in the table's order, then the
+// address, each also for characters the INI file cannot hold; the first failure is shown in a
 // message box owned by the window and gives false.
 bool ValidateSettings(SettingsWindow& w) {
     // After the message the user goes on in the field that failed.
@@ -158,10 +170,12 @@ bool ValidateSettings(SettingsWindow& w) {
     auto unstorable = [&fail](EditBox& box) {
         return !IniCanStore(box.Text()) && !fail(box, L"设置中含有无法保存的字符（只能保存 GBK 字符）");
     };
-    if (!FileExists(trimmed(w.miraiBox))) return fail(w.miraiBox, L"不存在 Mirai mcl 运行文件");
-    if (unstorable(w.miraiBox)) return false;
-    if (!FileExists(trimmed(w.velmoBox))) return fail(w.velmoBox, L"不存在 Velmo 运行文件");
-    if (unstorable(w.velmoBox)) return false;
+    for (int index = 0; index < ServiceCount; ++index) {
+        EditBox& box = *w.runFileBoxes[index];
+        const std::wstring missing = L"不存在 " + std::wstring(ServiceControlTable[index].RunFileTitle) + L" 运行文件";
+        if (!FileExists(trimmed(box))) return fail(box, missing.c_str());
+        if (unstorable(box)) return false;
+    }
     // The address is optional: empty (or blanks only, trimmed away) is stored as no address. Any
     // other is one 云管理 will open.
     std::wstring web = trimmed(w.webBox);
@@ -199,7 +213,7 @@ bool OnMessage(UINT msg, WPARAM wp, LPARAM, LRESULT* result) {
 Form* SettingsForm() { return openWindow ? &openWindow->form : nullptr; }
 
 void OpenSettings(HWND owner) {
-    if (IsServiceAlive(Slot(MiraiService)) || IsServiceAlive(Slot(VelmoService))) return;
+    if (AnyServiceAlive()) return;
     if (SettingsForm()) return;  // already open further up this thread's stack
 
     SettingsWindow w;
