@@ -1,9 +1,10 @@
 #include "services/ServiceTimings.h"
 
 #include "services/ServiceTestHooks.h"
+#include "services/TimingsAtStart.h"
 
 namespace {
-ServiceTimings current;
+ServiceTimings current = ServiceTimingsAtStart();
 }
 
 const ServiceTimings& Timings() { return current; }

@@ -224,11 +224,7 @@ int RunWindows(const std::wstring& token) {
 
     // The main window as a user meets it after start-up: both run files there, nothing running.
     TempDir dir(L"idlebench");
-    WriteFileBytes(dir / L"mcl.cmd", "@echo off\r\n");
-    WriteFileBytes(dir / L"velmo.exe", "MZ");
-    WriteFileBytes(dir / L"VelmoBotRun.ini", "[VelmoBotRun]\r\nMiraiPath=" + Utf16ToGbk(dir / L"mcl.cmd") +
-                                                 "\r\nVelmoPath=" + Utf16ToGbk(dir / L"velmo.exe") +
-                                                 "\r\nCloudUrl=\r\nAutoVelmo=0\r\n");
+    WriteRunFilesAndIni(dir);
     SetRunDirectoryForTests(dir.Path());
     if (!CreateMainWindow()) return 1;
     WaitForServiceWork(20000);  // the start-up worker

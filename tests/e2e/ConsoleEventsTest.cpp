@@ -86,7 +86,7 @@ TEST_P(ConsoleEvents, TheManagerLivesThroughEveryStopItMakes) {
     const StopCase& c = GetParam();
     Installation site((L"ctrl-" + svctest::Wide(c.name)).c_str(), c.programs);
     std::unique_ptr<ManagerRun> started;
-    ASSERT_TRUE(site.StartAll(started, ProductAsOnWindows));
+    ASSERT_TRUE(site.StartAllWith(started, OrderTimings));
     ManagerRun& run = *started;
     auto aliveOrSay = [&] {
         return ::testing::AssertionResult(run.Alive()) << "the manager ended, exit code 0x" << std::hex << run.ExitCode();
@@ -181,8 +181,8 @@ public:
 TEST(ConsoleEventsRefused, WithoutItsHandlerTheManagerStopsWithoutCtrlCAndSaysSoOnce) {
     Installation site(L"ctrl-refused");
     std::unique_ptr<ManagerRun> started;
-    ASSERT_TRUE(site.StartAll(started, ProductAsOnWindows,
-                              [&] { WriteTextFile(site.folder / L"refuse-ctrl-handler", "refuse"); }));
+    ASSERT_TRUE(site.StartAllWith(started, OrderTimings,
+                                  [&] { WriteTextFile(site.folder / L"refuse-ctrl-handler", "refuse"); }));
     ManagerRun& run = *started;
     uint32_t mirai = StartedProgram(site.loader), velmo = StartedProgram(site.velmo);
     ASSERT_TRUE(mirai && velmo);
@@ -224,7 +224,7 @@ TEST(ConsoleEventsInherited, AManagerStartedWithCtrlCIgnoredStillStopsItsService
         GTEST_SKIP() << "this platform does not pass the ignore flag of Ctrl+C on to child processes";
     Installation site(L"ctrl-inherited");
     std::unique_ptr<ManagerRun> started;
-    ASSERT_TRUE(site.StartAll(started));
+    ASSERT_TRUE(site.StartAllWith(started, OrderTimings));
     ManagerRun& run = *started;
     const uint32_t mirai = StartedProgram(site.loader), velmo = StartedProgram(site.velmo);
     ASSERT_TRUE(mirai && velmo);

@@ -16,7 +16,9 @@
 #include "e2e/Harness.h"
 #include "log/Log.h"
 #include "services/ConsoleControl.h"
+#include "services/ServiceTimings.h"
 #include "support/ServiceTestSupport.h"
+#include "support/ServiceTimingPresets.h"
 
 namespace e2esvc {
 
@@ -37,6 +39,32 @@ using svctest::StopLines;
 using svctest::WaitNotice;
 
 inline const std::wstring SettingsApplied = L"～★　软件设置已更新　★～";
+
+// The waits of a test that checks what happens in which order, not how long a wait lasts: a start
+// in three seconds rather than eleven, a stop's grace of 2.5 s rather than 6, a watchdog's look
+// every second. The seamed build takes them from a file beside it (WithTimings); the real waits
+// stay with the tests that prove them.
+constexpr ServiceTimings OrderTimings =
+    svctest::TestTimings().MiraiHeadStart(1000).StopGrace(2500).WatchdogPeriod(1000).RealRun(1000);
+
+// Writes the waits where the seamed build beside them reads them as it starts
+// (tests/seams/ServiceTimingsFile.cpp).
+inline bool WriteServiceTimings(const TestFolder& folder, const ServiceTimings& t) {
+    const auto line = [](const char* name, int32_t ms) { return std::string(name) + "=" + std::to_string(ms) + "\r\n"; };
+    return WriteTextFile(folder / L"service-timings",
+                         line("LaunchSettleMs", t.LaunchSettleMs) + line("MiraiHeadStartMs", t.MiraiHeadStartMs) +
+                             line("CtrlCToKeysMs", t.CtrlCToKeysMs) + line("StopGraceMs", t.StopGraceMs) +
+                             line("WatchdogPeriodMs", t.WatchdogPeriodMs) + line("RealRunMs", t.RealRunMs));
+}
+
+// For ManagerRun's beforeStart: the waits written, then whatever else is to be done.
+inline std::function<void()> WithTimings(const TestFolder& folder, const ServiceTimings& timings,
+                                         const std::function<void()>& then = nullptr) {
+    return [&folder, timings, then] {
+        WriteServiceTimings(folder, timings);
+        if (then) then();
+    };
+}
 
 // Every labelled line of the manager's log ("[label] HH:MM:SS  text"), banner included.
 inline std::vector<LogEntry> WindowEntries(const ManagerRun& run) {
@@ -169,6 +197,12 @@ struct Installation {
                 10000))
             return ::testing::AssertionFailure() << "a started program wrote no start";
         return ::testing::AssertionSuccess();
+    }
+
+    // The seamed build, started with other waits (OrderTimings, or a test's own).
+    ::testing::AssertionResult StartAllWith(std::unique_ptr<ManagerRun>& run, const ServiceTimings& timings,
+                                            const std::function<void()>& beforeStart = nullptr) const {
+        return StartAll(run, ProductAsOnWindows, WithTimings(folder, timings, beforeStart));
     }
 
     // The process Mirai's run file started (Mirai's own process when there is no run file).

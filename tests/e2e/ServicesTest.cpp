@@ -1,5 +1,6 @@
-// The services driven through the real VelmoBotRun.exe at its real timing: start, stop, failed
-// launches, the console buttons, the control states, auto-start and exit.
+// The services driven through VelmoBotRun.exe: start, stop, failed launches, the console buttons,
+// the control states, auto-start and exit. The first test proves the real waits of a start and a
+// stop; those that check order run the seamed build with short waits.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -145,7 +146,7 @@ TEST(Services, VelmoFailingStopsMirai) {
     TestFolder folder(L"svc-velmo-fails");
     const std::wstring mirai = Place(folder, L"svc_console.exe", L"mirai\\Mirai.exe");
     const std::wstring velmo = Place(folder, L"svc_console.exe", L"velmo\\Velmo.exe");
-    ManagerRun run(folder, Ini(mirai, velmo, false));
+    ManagerRun run(folder, Ini(mirai, velmo, false), WithTimings(folder, OrderTimings), ProductAsOnWindows);
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(WaitUntil([&] { return run.Enabled(IdButtonStart); }, 10000));
     ASSERT_TRUE(MoveFileW(velmo.c_str(), (velmo + L".gone").c_str()));
@@ -172,7 +173,7 @@ TEST(Services, OneServiceDeadWhileRunningLeavesTheOthersButtons) {
     programs.cloud = L"https://cloud.example/";
     Installation site(L"svc-one-dead", programs);
     std::unique_ptr<ManagerRun> started;
-    ASSERT_TRUE(site.StartAll(started));
+    ASSERT_TRUE(site.StartAllWith(started, OrderTimings));
     const ManagerRun& run = *started;
     const TestFolder& folder = site.folder;
     const std::wstring& mirai = site.mirai;
@@ -211,7 +212,7 @@ TEST(Services, AutoStartAtLaunchAndExitWithBothRunningLeaveNoProcess) {
     Installation site(L"svc-auto-exit", programs);
     std::unique_ptr<ManagerRun> run;
     // The start's end, and its closing refresh, which unlocks the exit item too.
-    ASSERT_TRUE(site.StartAll(run));
+    ASSERT_TRUE(site.StartAllWith(run, OrderTimings));
     auto entries = ServiceEntries(*run);
     EXPECT_EQ(entries.front(), (LogEntry{1, StartBegins}));
     const uint32_t interpreter = IdIn(entries[2]);
@@ -225,7 +226,7 @@ TEST(Services, AutoStartAtLaunchAndExitWithBothRunningLeaveNoProcess) {
     const ULONGLONG began = GetTickCount64();
     run->ChooseExitFromTray();
     ASSERT_TRUE(run->WaitForExit(30000));
-    EXPECT_GE(GetTickCount64() - began, 11000u) << "both services had their 6000 ms";
+    EXPECT_GE(GetTickCount64() - began, 2u * OrderTimings.StopGraceMs - 1000) << "both services had their grace";
     EXPECT_FALSE(ProcessAlive(interpreter));
     EXPECT_FALSE(ProcessAlive(loaderPid)) << "the program the run file started ends too";
     EXPECT_TRUE(site.folder.Processes().empty());
@@ -277,7 +278,7 @@ TEST(Services, AManagerKilledFromOutsideTakesItsServicesAndTheirChildrenAlong) {
     programs.miraiThroughRunFile = true;
     Installation site(L"svc-killed", programs);
     std::unique_ptr<ManagerRun> run;
-    ASSERT_TRUE(site.StartAll(run));
+    ASSERT_TRUE(site.StartAllWith(run, OrderTimings));
     const auto entries = ServiceEntries(*run);
     // The run file's interpreter, the program it started, and Velmo.
     std::vector<UniqueHandle> services;

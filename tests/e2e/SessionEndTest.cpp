@@ -62,10 +62,15 @@ struct WatchedServices {
     UniqueHandle mirai, velmo;
 };
 
+// A start in seconds, the stop's grace the program's own: an answer that waited for the grace
+// would come after the services' ends by seconds, and an exit's stop stays under way long enough
+// for an end to come during it.
+constexpr ServiceTimings SessionTimings = svctest::TestTimings(OrderTimings).StopGrace(ServiceTimings{}.StopGraceMs);
+
 // Starts the seamed manager with both services and watches their processes.
 ::testing::AssertionResult StartWatched(const Installation& site, std::unique_ptr<ManagerRun>& run,
                                         WatchedServices& services) {
-    if (auto started = site.StartAll(run, ProductAsOnWindows); !started) return started;
+    if (auto started = site.StartAllWith(run, SessionTimings); !started) return started;
     services.mirai = svctest::OpenForWatching(StartedProgram(site.mirai));
     services.velmo = svctest::OpenForWatching(StartedProgram(site.velmo));
     if (!services.mirai || !services.velmo) return ::testing::AssertionFailure() << "a service's process is not at hand";
@@ -208,7 +213,7 @@ TEST(SessionEnd, AnEndDuringTheExitWaitsForTheExitsStopAndStopsNothingTwice) {
 TEST(SessionEnd, ACancelledEndOnlyTakesTheReasonBack) {
     Installation site(L"session-goes-on");
     std::unique_ptr<ManagerRun> started;
-    ASSERT_TRUE(site.StartAll(started, ProductAsOnWindows));
+    ASSERT_TRUE(site.StartAllWith(started, OrderTimings));
     const ManagerRun& run = *started;
     const uint32_t mirai = StartedProgram(site.mirai), velmo = StartedProgram(site.velmo);
     ASSERT_TRUE(mirai && velmo);

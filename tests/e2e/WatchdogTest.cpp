@@ -1,5 +1,6 @@
-// The watchdog of the real VelmoBotRun.exe at its real timing: restarts of services ended from
-// outside, the restart limit, a stop that is final, and exits that meet the watchdog at work.
+// The watchdog of VelmoBotRun.exe (the seamed build, with short waits but where a test proves
+// one): restarts of services ended from outside, the restart limit at the real period, a stop
+// that is final, and exits that meet the watchdog at work.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -11,9 +12,13 @@ using namespace e2esvc;
 
 namespace {
 
-constexpr int Period = 3000;
-constexpr int Launch = 900;
-constexpr int Grace = 6000;
+// The test of the limit proves the program's own period (and the real run that goes with it);
+// the start and the stop around it go at the pace of the tests of order.
+constexpr ServiceTimings LimitTimings = svctest::TestTimings(OrderTimings)
+                                            .WatchdogPeriod(ServiceTimings{}.WatchdogPeriodMs)
+                                            .RealRun(ServiceTimings{}.RealRunMs);
+constexpr int Period = LimitTimings.WatchdogPeriodMs;
+constexpr int Grace = LimitTimings.StopGraceMs;
 
 // The entries from index on.
 std::vector<LogEntry> From(const ManagerRun& run, size_t index) {
@@ -34,9 +39,15 @@ std::vector<std::wstring> LinesWith(const ManagerRun& run, const std::wstring& t
 }  // namespace
 
 TEST(WatchdogRun, KilledServicesAreRestartedAndAnExitDuringARestartLeavesNothing) {
+    // A look every second, and every end after a launch brings one at once, so the two ends below
+    // come to one look in the order they came however soon after its restart Mirai is ended. The
+    // start's head start stays long enough (5 s) for the log's whole seconds to tell a restart
+    // that waited it from one that did not.
+    constexpr ServiceTimings timings = svctest::TestTimings(OrderTimings).MiraiHeadStart(5000).RealRun(0);
+    constexpr int Period = timings.WatchdogPeriodMs, Launch = timings.LaunchSettleMs, Grace = timings.StopGraceMs;
     Installation site(L"wd-restart");
     std::unique_ptr<ManagerRun> run;
-    ASSERT_TRUE(site.StartAll(run));
+    ASSERT_TRUE(site.StartAllWith(run, timings));
 
     // Mirai ended from outside: its button goes disabled, the three lines follow, the button
     // comes back with the new process.
@@ -79,7 +90,7 @@ TEST(WatchdogRun, KilledServicesAreRestartedAndAnExitDuringARestartLeavesNothing
     const auto miraiNotices = LinesWith(*run, RestartNotice(L"Mirai").Text);
     const auto velmoNotices = LinesWith(*run, RestartNotice(L"Velmo").Text);
     ASSERT_EQ(velmoNotices.size(), 1u);
-    EXPECT_LE(LogLineSeconds(velmoNotices[0]) - LogLineSeconds(miraiNotices.back()), 3) << "no 9000 ms wait";
+    EXPECT_LE(LogLineSeconds(velmoNotices[0]) - LogLineSeconds(miraiNotices.back()), 3) << "no head-start wait";
     EXPECT_TRUE(WaitUntil([&] { return Matches(*run, {false, true, false, true, true, false}); }, 3000));
 
     // The exit while a tick is relaunching Mirai: the relaunch ends, nothing more is launched, the
@@ -103,7 +114,7 @@ TEST(WatchdogRun, KilledServicesAreRestartedAndAnExitDuringARestartLeavesNothing
 TEST(WatchdogRun, ARunFileThatNeverComesBackReachesTheLimitAndStopsEverything) {
     Installation site(L"wd-limit");
     std::unique_ptr<ManagerRun> run;
-    ASSERT_TRUE(site.StartAll(run));
+    ASSERT_TRUE(site.StartAllWith(run, LimitTimings));
     const size_t seen = ServiceEntries(*run).size();
     const uint32_t velmo = LatestStartPid(site.velmo);
 
@@ -144,10 +155,10 @@ TEST(WatchdogRun, ARunFileThatNeverComesBackReachesTheLimitAndStopsEverything) {
 TEST(WatchdogRun, AfterTheStopButtonNothingIsRestarted) {
     Installation site(L"wd-stop");
     std::unique_ptr<ManagerRun> run;
-    ASSERT_TRUE(site.StartAll(run));
+    ASSERT_TRUE(site.StartAllWith(run, OrderTimings));
     run->Click(IdButtonStop);
-    // Velmo goes first and Mirai runs on for another grace period: ticks (one every 3000 ms) would
-    // see Velmo dead. The stop's last line closes that span.
+    // Velmo goes first and Mirai runs on for another grace period: ticks (one a second) would see
+    // Velmo dead. The stop's last line closes that span.
     ASSERT_TRUE(WaitUntil([&] { return ServiceEntries(*run).size() >= 11; }, 2 * Grace + 5000));
     EXPECT_EQ(From(*run, 7), StopLines) << "nothing restarted during the stop";
     EXPECT_EQ(site.folder.Processes(), std::vector<uint32_t>{run->Pid()});

@@ -37,6 +37,22 @@ protected:
         ResetConfigState();
     }
     std::wstring Ini() const { return dir / L"VelmoBotRun.ini"; }
+    // Both run files there, named in the INI relative to the executable's folder (moreKeys
+    // follow), then read and applied with another current directory: the program makes its own
+    // folder the current one only at its start. chooseFolders runs before the read.
+    void ApplyRelativeRunFiles(const std::string& moreKeys, void (*chooseFolders)() = nullptr) {
+        CreateDirectoryW((dir / L"mirai").c_str(), nullptr);
+        WriteFileBytes(dir / L"mirai\\mcl.cmd", "@echo off\r\n");
+        WriteFileBytes(dir / L"velmo.exe", "MZ");
+        ASSERT_TRUE(WriteFileBytes(Ini(), "[VelmoBotRun]\r\nMiraiPath=mirai\\mcl.cmd\r\nVelmoPath=velmo.exe\r\n" + moreKeys));
+        if (chooseFolders) chooseFolders();
+        wchar_t before[MAX_PATH];
+        GetCurrentDirectoryW(MAX_PATH, before);
+        SetCurrentDirectoryW(RunDirectory().c_str());
+        LoadConfig();
+        ApplySettings();
+        SetCurrentDirectoryW(before);
+    }
     TempDir dir{L"config"};
 };
 
@@ -133,17 +149,7 @@ TEST_F(ConfigTest, ChinesePathsInCodePage936ReadBackAndSaveUnchanged) {
 }
 
 TEST_F(ConfigTest, RelativeRunFilesResolveAgainstTheExecutablesDirectory) {
-    CreateDirectoryW((dir / L"mirai").c_str(), nullptr);
-    WriteFileBytes(dir / L"mirai\\mcl.cmd", "@echo off\r\n");
-    WriteFileBytes(dir / L"velmo.exe", "MZ");
-    WriteFileBytes(Ini(), "[VelmoBotRun]\r\nMiraiPath=mirai\\mcl.cmd\r\nVelmoPath=velmo.exe\r\nCloudUrl=x\r\n");
-    // The program makes its directory the current one at start; start from elsewhere first.
-    wchar_t before[MAX_PATH];
-    GetCurrentDirectoryW(MAX_PATH, before);
-    SetCurrentDirectoryW(RunDirectory().c_str());
-    LoadConfig();
-    ApplySettings();
-    SetCurrentDirectoryW(before);
+    ApplyRelativeRunFiles("CloudUrl=x\r\n");
     EXPECT_EQ(Slot(MiraiService).PathValid, 1);
     EXPECT_EQ(Slot(VelmoService).PathValid, 1);
     EXPECT_EQ(CloudSet, 1);  // any text counts as an address being set
@@ -584,17 +590,7 @@ TEST_F(UnwritableFolderTest, AFirstStartWithNoIniAnywhereWritesTheFallback) {
 }
 
 TEST_F(UnwritableFolderTest, RelativeRunFilesStillBelongToTheExecutablesFolder) {
-    CreateDirectoryW((dir / L"mirai").c_str(), nullptr);
-    WriteFileBytes(dir / L"mirai\\mcl.cmd", "@echo off\r\n");
-    WriteFileBytes(dir / L"velmo.exe", "MZ");
-    ASSERT_TRUE(WriteFileBytes(Ini(), "[VelmoBotRun]\r\nMiraiPath=mirai\\mcl.cmd\r\nVelmoPath=velmo.exe\r\n"));
-    ChooseDataFolders();
-    wchar_t before[MAX_PATH];
-    GetCurrentDirectoryW(MAX_PATH, before);
-    SetCurrentDirectoryW(RunDirectory().c_str());
-    LoadConfig();
-    ApplySettings();
-    SetCurrentDirectoryW(before);
+    ApplyRelativeRunFiles("", ChooseDataFolders);
     EXPECT_EQ(Slot(MiraiService).PathValid, 1);
     EXPECT_EQ(Slot(VelmoService).PathValid, 1);
 }

@@ -838,13 +838,7 @@ TEST(MainWindowFocus, StartsOnTheFirstUsableControlInTheOrderOfUse) {
         ResetConfigState();
         ResetRunState();
         TempDir dir(L"mainfocus");
-        if (runFiles) {
-            WriteFileBytes(dir / L"mcl.cmd", "@echo off\r\n");
-            WriteFileBytes(dir / L"velmo.exe", "MZ");
-            WriteFileBytes(dir / L"VelmoBotRun.ini", "[VelmoBotRun]\r\nMiraiPath=" + Utf16ToGbk(dir / L"mcl.cmd") +
-                                                         "\r\nVelmoPath=" + Utf16ToGbk(dir / L"velmo.exe") +
-                                                         "\r\nCloudUrl=\r\nAutoVelmo=0\r\n");
-        }
+        if (runFiles) ASSERT_TRUE(WriteRunFilesAndIni(dir));
         SetRunDirectoryForTests(dir.Path());
         ASSERT_TRUE(CreateMainWindow());
         HWND hwnd = MainWindowHandle();

@@ -95,6 +95,8 @@ TEST_F(Stop, AServiceThatIgnoresCtrlCIsTerminatedAfterTheGraceTime) {
 }
 
 TEST_F(Stop, ARunFileLeavesNoProcessBehind) {
+    // Who is ended, not when: the tests above prove the grace time.
+    SetServiceTimings(TestTimings().StopGrace(2000));
     // The run file starts "svc_console.exe"; once it answers Ctrl+C, once it ignores it.
     for (const wchar_t* program : {L"svc_console.exe", L"svc_ignore.exe"}) {
         FixtureFolder folder;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/Text.h"
 #include "base/UniqueHandle.h"
 
 // %TEMP%, ending in a backslash, in its long form: Windows may give it in 8.3 form (a CI runner's
@@ -67,4 +68,13 @@ inline std::string ReadFileBytes(const std::wstring& path) {
     DWORD got = 0;
     while (ReadFile(f.get(), buf, sizeof buf, &got, nullptr) && got) out.append(buf, got);
     return out;
+}
+
+// Both run files in dir (mcl.cmd for Mirai, velmo.exe for Velmo) and an INI beside them that names
+// them, nothing else set: the main window as a user meets it after choosing them.
+inline bool WriteRunFilesAndIni(const TempDir& dir) {
+    return WriteFileBytes(dir / L"mcl.cmd", "@echo off\r\n") && WriteFileBytes(dir / L"velmo.exe", "MZ") &&
+           WriteFileBytes(dir / L"VelmoBotRun.ini", "[VelmoBotRun]\r\nMiraiPath=" + Utf16ToGbk(dir / L"mcl.cmd") +
+                                                       "\r\nVelmoPath=" + Utf16ToGbk(dir / L"velmo.exe") +
+                                                       "\r\nCloudUrl=\r\nAutoVelmo=0\r\n");
 }

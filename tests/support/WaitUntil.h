@@ -1,17 +1,10 @@
 #pragma once
 // Waiting in tests: the thread keeps dispatching its messages, as the program's own waits do.
-#include <windows.h>
-
 #include <functional>
 
 #include "timing/PumpingWait.h"
 
 // Waits until cond holds or timeoutMs has passed; true when cond held.
 inline bool WaitUntil(const std::function<bool()>& cond, int timeoutMs, int pollMs = 20) {
-    const ULONGLONG deadline = GetTickCount64() + (ULONGLONG)timeoutMs;
-    for (;;) {
-        if (cond()) return true;
-        if (GetTickCount64() >= deadline) return false;
-        PumpingWait(pollMs);
-    }
+    return PumpingWaitUntil(cond, timeoutMs, pollMs);
 }

@@ -1,0 +1,3 @@
+#include "services/TimingsAtStart.h"
+
+ServiceTimings ServiceTimingsAtStart() { return {}; }

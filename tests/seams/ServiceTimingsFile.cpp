@@ -1,0 +1,63 @@
+// Linked into VelmoBotRunSeamed.exe in place of the program's own waits: with a file named
+// "service-timings" beside the executable, each of its lines "Name=milliseconds" (the name of a
+// field of ServiceTimings) sets that wait. End-to-end tests that check what happens in which
+// order run their starts and stops in seconds this way; the program as shipped reads no such file.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "base/UniqueHandle.h"
+#include "services/TimingsAtStart.h"
+
+namespace {
+
+std::string ReadBesideExecutable(const wchar_t* name) {
+    wchar_t exe[MAX_PATH * 4];
+    std::wstring path(exe, GetModuleFileNameW(nullptr, exe, MAX_PATH * 4));
+    path = path.substr(0, path.find_last_of(L'\\') + 1) + name;
+    UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    std::string bytes;
+    if (!file) return bytes;
+    char chunk[512];
+    DWORD read = 0;
+    while (ReadFile(file.get(), chunk, sizeof chunk, &read, nullptr) && read > 0) bytes.append(chunk, read);
+    return bytes;
+}
+
+int32_t* Field(ServiceTimings& t, const std::string& name) {
+    const struct {
+        const char* name;
+        int32_t ServiceTimings::*field;
+    } fields[] = {
+        {"LaunchSettleMs", &ServiceTimings::LaunchSettleMs},
+        {"MiraiHeadStartMs", &ServiceTimings::MiraiHeadStartMs},
+        {"CtrlCToKeysMs", &ServiceTimings::CtrlCToKeysMs},
+        {"StopGraceMs", &ServiceTimings::StopGraceMs},
+        {"WatchdogPeriodMs", &ServiceTimings::WatchdogPeriodMs},
+        {"RealRunMs", &ServiceTimings::RealRunMs},
+    };
+    for (const auto& f : fields)
+        if (name == f.name) return &(t.*f.field);
+    return nullptr;
+}
+
+}  // namespace
+
+ServiceTimings ServiceTimingsAtStart() {
+    ServiceTimings timings;
+    const std::string text = ReadBesideExecutable(L"service-timings");
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        if (int32_t* field = Field(timings, line.substr(0, equals)))
+            *field = static_cast<int32_t>(std::strtol(line.c_str() + equals + 1, nullptr, 10));
+    }
+    return timings;
+}
