@@ -5,7 +5,6 @@
 
 #include "app/CloudPage.h"
 #include "app/ExitPath.h"
-#include "app/MainWindowTestHooks.h"
 #include "log/LogBox.h"
 #include "services/Probes.h"
 #include "services/ServiceState.h"

@@ -9,7 +9,6 @@
 #include "app/MainMenu.h"
 #include "app/MainWindowDesign.h"
 #include "app/MainWindowIds.h"
-#include "app/MainWindowTestHooks.h"
 #include "app/SettingsWindow.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"

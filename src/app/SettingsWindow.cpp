@@ -3,7 +3,6 @@
 #include "../../res/resource.h"
 #include "app/ApplySettings.h"
 #include "app/SettingsWindowIds.h"
-#include "app/SettingsWindowTestHooks.h"
 #include "config/AppConfig.h"
 #include "config/PathChecks.h"
 #include "config/SettingsBinding.h"

@@ -7,7 +7,7 @@
 
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
-#include "config/ConfigTestHooks.h"
+#include "config/IniRetryPause.h"
 #include "timing/PumpingWait.h"
 
 namespace {
@@ -16,8 +16,6 @@ namespace {
 // or replaced for a moment: each is tried again for about a second before it counts as failed.
 constexpr int kHeldAttempts = 10;
 constexpr int32_t kHeldPauseMs = 100;
-
-void (*heldRetryHook)(int refusedAttempts) = nullptr;
 
 // Failures that pass when the other program lets the file go; none of them changes a file.
 bool HeldByAnother(DWORD error) {
@@ -31,9 +29,7 @@ bool WhileHeldTryAgain(Attempt attempt) {
     for (int tries = 1;; ++tries) {
         if (attempt()) return true;
         if (!HeldByAnother(GetLastError()) || tries == kHeldAttempts) return false;
-        if (heldRetryHook) heldRetryHook(tries);
-        // A save runs on the UI thread, which keeps answering meanwhile.
-        PumpingWait(kHeldPauseMs);
+        PauseBeforeIniRetry(tries, kHeldPauseMs);
     }
 }
 
@@ -266,7 +262,6 @@ bool IsUnmarkedUtf8(std::string_view bytes) {
     }
     return nonAscii;
 }
-void SetIniHeldRetryHookForTests(void (*hook)(int refusedAttempts)) { heldRetryHook = hook; }
 
 bool IniFile::Load(const std::wstring& path) {
     encoding_ = IniEncoding::Gbk;

@@ -11,7 +11,7 @@
 #include "base/UniqueHandle.h"
 #include "log/Log.h"
 #include "log/LogBoxLines.h"
-#include "log/LogTestHooks.h"
+#include "log/LogBoxRtf.h"
 #include "ui/Control.h"
 
 namespace {
@@ -127,51 +127,6 @@ void CopyLogSelection() {
 }
 
 namespace {
-LogBoxCopyForTests copyForTests = LogBoxCopyForTests::Normal;
-int copiesRedone = 0;
-
-struct RtfBuffer {
-    std::string bytes;
-    size_t read = 0;
-};
-
-DWORD CALLBACK WriteRtf(DWORD_PTR cookie, LPBYTE data, LONG size, LONG* done) {
-    reinterpret_cast<RtfBuffer*>(cookie)->bytes.append(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
-    *done = size;
-    return 0;
-}
-
-DWORD CALLBACK ReadRtf(DWORD_PTR cookie, LPBYTE data, LONG size, LONG* done) {
-    auto* buffer = reinterpret_cast<RtfBuffer*>(cookie);
-    size_t left = buffer->bytes.size() - buffer->read;
-    // Tests: a copy that breaks off half way with an error.
-    if (copyForTests == LogBoxCopyForTests::StreamError) {
-        const size_t half = buffer->bytes.size() / 2;
-        if (buffer->read >= half) {
-            *done = 0;
-            return 1;
-        }
-        left = half - buffer->read;
-    }
-    const size_t n = std::min(static_cast<size_t>(size), left);
-    std::memcpy(data, buffer->bytes.data() + buffer->read, n);
-    buffer->read += n;
-    *done = static_cast<LONG>(n);
-    return 0;
-}
-
-// Tests: a copy that ends half way without an error, the rich text closed after a paragraph.
-void EndHalfWayForTests(std::string& rtf) {
-    if (copyForTests != LogBoxCopyForTests::StreamEndsEarly) return;
-    for (size_t at = rtf.find("\\par", rtf.size() / 2); at != std::string::npos; at = rtf.find("\\par", at + 1)) {
-        const char next = at + 4 < rtf.size() ? rtf[at + 4] : ' ';
-        if ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z')) continue;  // \pard and the like
-        rtf.resize(at + 4);
-        rtf += "}";
-        return;
-    }
-}
-
 LONG TextLength(HWND box) {
     GETTEXTLENGTHEX length{GTL_NUMCHARS | GTL_PRECISE, 1200};
     return static_cast<LONG>(SendMessageW(box, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0));
@@ -230,17 +185,10 @@ void HandOver(HWND from, UniqueWindow to) {
 }
 }  // namespace
 
-void SetLogBoxCopyForTests(LogBoxCopyForTests copy) {
-    copyForTests = copy;
-    copiesRedone = 0;
-}
-
-int LogBoxCopiesRedoneForTests() { return copiesRedone; }
-
 RenewedLogBox RenewLogBox(HWND old, LONG from, const std::function<void(HWND)>& appendKeptLines) {
     RenewedLogBox renewed;
     // A notification of the box's (its right-click menu) may be what appends.
-    if (boxProcDepth > 0 || copyForTests == LogBoxCopyForTests::InPlace) return renewed;
+    if (boxProcDepth > 0) return renewed;
     BoxLook look;
     if (!LookOf(old, &look)) return renewed;
     UniqueWindow box = MakeBoxLike(look, old);
@@ -250,11 +198,9 @@ RenewedLogBox RenewLogBox(HWND old, LONG from, const std::function<void(HWND)>& 
     const LONG kept = TextLength(old) - from;
     CHARRANGE tail{from, -1};
     SendMessageW(old, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&tail));
-    RtfBuffer rtf;
-    EDITSTREAM out{reinterpret_cast<DWORD_PTR>(&rtf), 0, WriteRtf};
-    SendMessageW(old, EM_STREAMOUT, SF_RTF | SFF_SELECTION, reinterpret_cast<LPARAM>(&out));
+    std::string rtf;
     // Up to here nothing has changed: the old box stays and is trimmed in place.
-    if (out.dwError || rtf.bytes.empty()) return renewed;
+    if (!CopyRtfOut(old, &rtf) || rtf.empty()) return renewed;
 
     // The old box goes before the new one is filled: a box holds some ten kilobytes a line
     // under Wine, whose heap keeps what a box frees, and two full boxes at once would leave the
@@ -264,14 +210,10 @@ RenewedLogBox RenewLogBox(HWND old, LONG from, const std::function<void(HWND)>& 
     renewed.focused = GetFocus() == old;
     HandOver(old, std::move(box));
 
-    EndHalfWayForTests(rtf.bytes);
-    EDITSTREAM in{reinterpret_cast<DWORD_PTR>(&rtf), 0, ReadRtf};
-    SendMessageW(renewed.box, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&in));
-    if (in.dwError == 0 && TextLength(renewed.box) == kept) return renewed;
+    if (CopyRtfIn(renewed.box, rtf) && TextLength(renewed.box) == kept) return renewed;
 
     // The copy broke off: a fresh box gets the kept lines the way the log appends them, line
     // by line in their own format, as slow as a trim in place and as sure as any append.
-    ++copiesRedone;
     if (UniqueWindow fresh = MakeBoxLike(look, renewed.box)) {
         const HWND stale = std::exchange(renewed.box, fresh.get());
         HandOver(stale, std::move(fresh));

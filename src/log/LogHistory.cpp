@@ -11,7 +11,7 @@
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
 #include "log/Log.h"
-#include "log/LogTestHooks.h"
+#include "log/DayFileWrite.h"
 
 namespace {
 
@@ -27,7 +27,6 @@ constexpr wchar_t kFilePrefix[] = L"VelmoBotRun-";
 constexpr wchar_t kFileSuffix[] = L".log";
 constexpr char kBom[] = "\xEF\xBB\xBF";
 
-std::atomic<LogHistoryWriteHook> writeHook{nullptr};
 std::atomic<LogHistoryResumedCall> resumedCall{nullptr};
 
 struct QueuedLine {
@@ -157,10 +156,8 @@ bool AppendWhole(Run& run, const std::string& bytes) {
     LARGE_INTEGER end{};
     if (!GetFileSizeEx(run.file.get(), &end)) return false;
     const DWORD size = static_cast<DWORD>(bytes.size());
-    DWORD attempt = size;
-    if (LogHistoryWriteHook hook = writeHook.load()) attempt = std::min(hook(bytes.data(), size), size);
     DWORD written = 0;
-    const bool ok = WriteFile(run.file.get(), bytes.data(), attempt, &written, nullptr) && written == size;
+    const bool ok = WriteDayFile(run.file.get(), bytes.data(), size, &written) && written == size;
     if (!ok && !CutFileTo(run.filePath, end.QuadPart)) run.cutTo = end.QuadPart;
     return ok;
 }
@@ -295,7 +292,6 @@ DWORD WINAPI WriterMain(void* param) {
 
 }  // namespace
 
-void SetLogHistoryWriteHookForTests(LogHistoryWriteHook hook) { writeHook = hook; }
 
 std::wstring LogHistoryFileName(const SYSTEMTIME& day) {
     wchar_t name[64];

@@ -4,7 +4,7 @@
 
 #include "config/AppConfig.h"
 #include "services/ServiceJob.h"
-#include "services/ServiceTestHooks.h"
+#include "services/ServiceStateTestHooks.h"
 #include "services/ServiceWork.h"
 
 ServiceSlot::ServiceSlot() : Job(CreateServiceJob()) {}

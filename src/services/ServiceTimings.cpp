@@ -1,11 +1,6 @@
 #include "services/ServiceTimings.h"
 
-#include "services/ServiceTestHooks.h"
-
-namespace {
-ServiceTimings current;
+const ServiceTimings& Timings() {
+    static const ServiceTimings program;
+    return program;
 }
-
-const ServiceTimings& Timings() { return current; }
-
-void SetServiceTimings(const ServiceTimings& timings) { current = timings; }

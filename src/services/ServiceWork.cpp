@@ -5,7 +5,7 @@
 #include "base/ScopeExit.h"
 #include "base/UniqueHandle.h"
 #include "services/ServiceState.h"
-#include "services/ServiceTestHooks.h"
+#include "services/ServiceStateTestHooks.h"
 #include "timing/PumpingWait.h"
 
 namespace {

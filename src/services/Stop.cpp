@@ -87,12 +87,6 @@ void EndDescendants(uint32_t processId, uint64_t created) {
 
 }  // namespace
 
-bool TerminateProcessById(uint32_t processId) {
-    UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, processId));
-    if (!process) return false;
-    return TerminateProcess(process.get(), 0) != FALSE;
-}
-
 bool KillProcessViaJob(HANDLE process, LONG exitStatus) {
     const NativeCalls& native = Native();
     bool done = false;

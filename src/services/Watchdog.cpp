@@ -6,7 +6,7 @@
 #include "services/Probes.h"
 #include "services/Sequences.h"
 #include "services/ServiceState.h"
-#include "services/ServiceTestHooks.h"
+#include "services/ServiceStateTestHooks.h"
 #include "services/ServiceTimings.h"
 #include "services/ServiceWork.h"
 #include "timing/PeriodicTimer.h"

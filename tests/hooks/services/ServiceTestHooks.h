@@ -1,11 +1,13 @@
 #pragma once
-// Seams of the services for tests; included by tests only.
+// Seams of the services for tests: stand-ins linked in place of the program's own
+// (ServiceTimingsStandIn.cpp, LaunchCallsStandIn.cpp) and helpers of the tests' own.
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
 #include <type_traits>
 
+#include "services/ServiceStateTestHooks.h"
 #include "services/ServiceTimings.h"
 
 // Whether any process has processId now, whoever it is.
@@ -13,21 +15,6 @@ bool IsProcessAlive(uint32_t processId);
 // True when termination of the process was started.
 bool TerminateProcessById(uint32_t processId);
 
-// Back to the state of a fresh process: empty slots, nothing running, no exit begun.
-void ResetServiceState();
-// No exit begun.
-void ResetServiceWork();
-// No watchdog look asked for, no failed restart remembered.
-void ResetWatchdog();
-// How many looks of the watchdog have taken in the end of a watched service's process and are
-// over (ends that came together count once): a test that asserts that an end brought nothing
-// waits for this to move.
-uint64_t WatchdogEndsTakenIn();
-// How many ends of watched processes came too soon after their launch to bring a look: their
-// services wait for the ticks.
-uint64_t WatchdogEndsLeftToTicks();
-// How many looks, ticks included, are over.
-uint64_t WatchdogLooksDone();
 // Other waits; only while no sequence, launch, stop or watchdog tick runs.
 void SetServiceTimings(const ServiceTimings& timings);
 
