@@ -8,7 +8,6 @@
 #include "app/ExitPath.h"
 #include "app/MainMenu.h"
 #include "app/MainWindowDesign.h"
-#include "app/MainWindowIds.h"
 #include "app/SettingsWindow.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
@@ -89,15 +88,6 @@ bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
         *result = 0;
         return true;
     }
-    if (msg == WM_NOTIFY) {
-        auto* hdr = reinterpret_cast<NMHDR*>(lp);
-        if (hdr->idFrom == IdLogBox && hdr->code == EN_MSGFILTER &&
-            reinterpret_cast<MSGFILTER*>(lp)->msg == WM_RBUTTONUP) {
-            ShowLogBoxMenu(mainWindow->form.Handle());
-            *result = 0;  // the box goes on with its own handling
-            return true;
-        }
-    }
     return false;
 }
 
@@ -141,6 +131,7 @@ bool CreateMainWindow(const std::function<void()>& beforeWorker) {
     w.miraiButton.onClick = [] { ToggleConsoleWindow(MiraiService); };
     w.velmoButton.onClick = [] { ToggleConsoleWindow(VelmoService); };
     w.settingsButton.onClick = [] { OpenSettings(MainWindowHandle()); };
+    w.logBox.onRightButtonUp = [] { ShowLogBoxMenu(MainWindowHandle()); };
     if (!f.Create(nullptr, true)) {
         mainWindow.reset();
         return false;

@@ -9,6 +9,7 @@
 
 #include "log/Log.h"
 #include "log/LogBox.h"
+#include "log/LogBoxRenewal.h"
 #include "log/LogBoxLimits.h"
 
 namespace {
