@@ -2,8 +2,9 @@
 
 #include <windows.h>
 
-#include "app/ExitPathTestHooks.h"
+#include "app/ExitWorkWait.h"
 #include "app/MainWindow.h"
+#include "app/ShutdownBlock.h"
 #include "app/TrayEvents.h"
 #include "base/Trace.h"
 #include "base/UniqueHandle.h"
@@ -17,17 +18,8 @@
 #include "timing/PumpingWait.h"
 
 namespace {
-constexpr int kExitWorkWaitMs = 20000;
-int exitWorkWaitMs = kExitWorkWaitMs;
-}  // namespace
-
-void SetExitWorkWaitForTests(int timeoutMs) { exitWorkWaitMs = timeoutMs > 0 ? timeoutMs : kExitWorkWaitMs; }
-
-namespace {
 
 const wchar_t* const ShutdownBlockReason = L"正在停止后台服务…";
-
-ShutdownBlockCalls blockCalls{&ShutdownBlockReasonCreate, &ShutdownBlockReasonDestroy};
 
 // Programs start at level 0x280, and the system ends the higher levels first. 0x300 opens the
 // range applications may take to go first.
@@ -51,7 +43,7 @@ DWORD WINAPI ExitStopWorker(void* parameter) {
     const ExitStopOrder order = *static_cast<const ExitStopOrder*>(parameter);
     // A stop sequence under way takes two grace periods at most; a start or a tick ends within
     // a launch. Work still running after that is out of the ordinary: said, and the stop goes on.
-    if (!WaitForServiceWork(exitWorkWaitMs)) AppendLog(L"！　后台任务未在限时内结束，继续停止服务", LogWarning);
+    if (!WaitForServiceWork(ExitWorkWaitMs())) AppendLog(L"！　后台任务未在限时内结束，继续停止服务", LogWarning);
     if (StopSequencesDone() != order.stopsBefore) return 0;
     if (order.kind == ExitStopKind::SideBySide)
         StopServicesSideBySide();
@@ -118,11 +110,9 @@ void ExitProgram() {
 
 void AskForEarlyTurnAtSessionEnd() { SetProcessShutdownParameters(EarlyShutdownLevel, 0); }
 
-void SetShutdownBlockCalls(const ShutdownBlockCalls& calls) { blockCalls = calls; }
-
 bool AgreeToSessionEnd() {
     // Without the reason Windows still waits for the answer; it only tells the user less.
-    if (HWND hwnd = MainWindowHandle()) TRACE_IF_WIN32_BOOL_FALSE(blockCalls.Create(hwnd, ShutdownBlockReason));
+    if (HWND hwnd = MainWindowHandle()) TRACE_IF_WIN32_BOOL_FALSE(HoldSessionEndFor(hwnd, ShutdownBlockReason));
     return true;
 }
 
@@ -141,6 +131,6 @@ void EndSession(bool ending) {
         }
         StopLogHistory();
     }
-    TRACE_IF_WIN32_BOOL_FALSE(blockCalls.Destroy(hwnd));
+    TRACE_IF_WIN32_BOOL_FALSE(ReleaseSessionEnd(hwnd));
     if (ending) PostMessageW(hwnd, WM_CLOSE, 0, 0);
 }

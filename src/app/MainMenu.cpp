@@ -6,7 +6,6 @@
 
 #include "app/CloudPage.h"
 #include "app/ExitPath.h"
-#include "app/MainWindowTestHooks.h"
 #include "app/ServiceControls.h"
 #include "log/LogBox.h"
 #include "services/Probes.h"

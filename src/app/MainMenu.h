@@ -5,9 +5,13 @@
 
 #include "app/ControlState.h"
 
+class PopupMenu;
+
 // Makes the menu and its handlers. False, the reason written to the debugger, when an item the
 // program addresses is not in the menu's design.
 bool CreateMainMenu();
+// The menu made by CreateMainMenu.
+PopupMenu& MainMenu();
 
 // at: the mouse pointer, or the icon's anchor when the menu was asked for from the keyboard.
 void ShowTrayMenu(HWND owner, POINT at);

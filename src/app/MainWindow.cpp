@@ -11,7 +11,6 @@
 #include "app/MainWindowControlHooks.h"
 #include "app/MainWindowDesign.h"
 #include "app/MainWindowIds.h"
-#include "app/MainWindowTestHooks.h"
 #include "app/ServiceControls.h"
 #include "app/SettingsWindow.h"
 #include "app/SingleInstance.h"
@@ -96,15 +95,6 @@ bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
         *result = 0;
         return true;
     }
-    if (msg == WM_NOTIFY) {
-        auto* hdr = reinterpret_cast<NMHDR*>(lp);
-        if (hdr->idFrom == IdLogBox && hdr->code == EN_MSGFILTER &&
-            reinterpret_cast<MSGFILTER*>(lp)->msg == WM_RBUTTONUP) {
-            ShowLogBoxMenu(mainWindow->form.Handle());
-            *result = 0;  // the box goes on with its own handling
-            return true;
-        }
-    }
     return false;
 }
 
@@ -148,6 +138,7 @@ bool CreateMainWindow(const std::function<void()>& beforeWorker) {
     for (int index = 0; index < ServiceCount; ++index)
         w.consoleButtons[index]->onClick = [index] { ToggleConsoleWindow(index); };
     w.settingsButton.onClick = [] { OpenSettings(MainWindowHandle()); };
+    w.logBox.onRightButtonUp = [] { ShowLogBoxMenu(MainWindowHandle()); };
     if (!f.Create(nullptr, true)) {
         mainWindow.reset();
         return false;

@@ -7,11 +7,15 @@
 
 #include "app/ControlState.h"
 
+class Form;
+
 // Creates the main window (visible, centred), its menu and its tray icon; runs the
 // window-created steps. Once the window is shown and drawn, and before the start-up worker
 // begins, beforeWorker runs (what the worker needs but the window does not).
 bool CreateMainWindow(const std::function<void()>& beforeWorker = nullptr);
 HWND MainWindowHandle();
+// The window's form; null before the main window exists and after it has been destroyed.
+Form* MainForm();
 // A second start or the tray icon; once the exit has begun the window stays hidden.
 void ShowMainWindow();
 

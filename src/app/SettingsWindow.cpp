@@ -7,7 +7,6 @@
 #include "app/ApplySettings.h"
 #include "app/ServiceControls.h"
 #include "app/SettingsWindowIds.h"
-#include "app/SettingsWindowTestHooks.h"
 #include "config/AppConfig.h"
 #include "config/PathChecks.h"
 #include "config/SettingsBinding.h"

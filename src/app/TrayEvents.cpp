@@ -8,7 +8,6 @@
 #include "app/MainMenu.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowDesign.h"
-#include "app/MainWindowTestHooks.h"
 #include "base/UniqueHandle.h"
 #include "services/ServiceState.h"
 #include "ui/DpiImages.h"

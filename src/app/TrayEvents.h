@@ -11,6 +11,8 @@ void AddTrayIcon(HWND window, UINT dpi);
 // handled, the result in *result. A new DPI is left to the window as well (false).
 bool HandleTrayMessage(HWND window, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
 void RemoveTrayIcon();
+// The picture the icon shows now, made for the window's DPI.
+HICON MainTrayIcon();
 
 // A balloon at the tray icon; any thread. Returns whether the notification area took it.
 bool ShowBalloon(const std::wstring& title, const std::wstring& text, int iconKind, UINT timeoutMs);

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <optional>
 
-#include "config/ConfigTestHooks.h"
+#include "config/ConfigState.h"
 #include "config/DataFolders.h"
 #include "config/IniFile.h"
 #include "config/PathChecks.h"
@@ -14,18 +14,19 @@
 
 std::atomic<int32_t> CloudSet{0};
 
+ConfigState& TheConfigState() {
+    static ConfigState state;
+    return state;
+}
+
 namespace {
-// Lock order: the file lock, then the config lock (a load or save holds the file lock while it
-// reads or sets the settings in memory); never the other way round.
-std::mutex configLock;
+// Lock order: the file lock, then the config lock (TheConfigState().settingsLock: a load or save
+// holds the file lock while it reads or sets the settings in memory); never the other way round.
 // One read or write of the file at a time, each with its change to the settings in memory, so the
 // start-up worker's load and a save in the settings window cannot cross: what is in memory is
 // always what the file said last.
 std::mutex fileLock;
-AppConfig config;
-std::wstring iniPath;
 SettingsFields* openFields = nullptr;
-std::wstring runDirectoryOverride;
 
 constexpr const char* kSection = "VelmoBotRun";
 // The values are read as into a buffer of 10240 units: at most 10239 of them.
@@ -37,21 +38,20 @@ std::wstring ReadValue(const IniFile& ini, const char* key, const std::wstring& 
 }  // namespace
 
 AppConfig CurrentConfig() {
-    std::lock_guard<std::mutex> lock(configLock);
-    return config;
+    std::lock_guard<std::mutex> lock(TheConfigState().settingsLock);
+    return TheConfigState().settings;
 }
 
 void SetCurrentConfig(const AppConfig& value) {
-    std::lock_guard<std::mutex> lock(configLock);
-    config = value;
+    std::lock_guard<std::mutex> lock(TheConfigState().settingsLock);
+    TheConfigState().settings = value;
 }
 
 void SetOpenSettingsFields(SettingsFields* fields) { openFields = fields; }
 // The window's controls belong to the UI thread; elsewhere a load or save is the file's alone.
 SettingsFields* OpenSettingsFields() { return IsUiThread() ? openFields : nullptr; }
 
-std::wstring RunDirectory() {
-    if (!runDirectoryOverride.empty()) return runDirectoryOverride;
+std::wstring ExecutableFolder() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         DWORD n = GetModuleFileNameW(nullptr, path.data(), (DWORD)path.size());
@@ -68,13 +68,13 @@ std::wstring RunDirectory() {
 
 void SetIniPath() {
     std::wstring path = SettingsFolder() + L"\\VelmoBotRun.ini";
-    std::lock_guard<std::mutex> lock(configLock);
-    iniPath = path;
+    std::lock_guard<std::mutex> lock(TheConfigState().settingsLock);
+    TheConfigState().iniPath = path;
 }
 
 std::wstring IniPath() {
-    std::lock_guard<std::mutex> lock(configLock);
-    return iniPath;
+    std::lock_guard<std::mutex> lock(TheConfigState().settingsLock);
+    return TheConfigState().iniPath;
 }
 
 std::wstring IniReadPath() {
@@ -131,14 +131,4 @@ bool IniCanStore(std::wstring_view text) {
     IniFile ini;
     ini.Load(IniReadPath());
     return IniCanHold(ini.Encoding(), text);
-}
-
-void SetRunDirectoryForTests(const std::wstring& directory) { runDirectoryOverride = directory; }
-
-void ResetConfigState() {
-    std::lock_guard<std::mutex> lock(configLock);
-    config = AppConfig{};
-    iniPath.clear();
-    CloudSet = 0;
-    ResetDataFolders();
 }

@@ -33,6 +33,9 @@ extern std::atomic<int32_t> CloudSet;
 
 // The executable's directory, without a trailing backslash.
 std::wstring RunDirectory();
+// The executable's folder, which RunDirectory gives (RunDirectory.cpp, a file of its own so that
+// the in-process tests can link another folder in its place).
+std::wstring ExecutableFolder();
 void SetIniPath();
 // The file the settings are saved to.
 std::wstring IniPath();

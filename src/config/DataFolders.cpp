@@ -9,21 +9,10 @@
 #include "base/ComOwners.h"
 #include "base/UniqueHandle.h"
 #include "config/AppConfig.h"
-#include "config/ConfigTestHooks.h"
+#include "config/ConfigState.h"
 #include "config/PathChecks.h"
 
 namespace {
-
-struct Chosen {
-    bool made = false;
-    bool settingsAway = false;
-    bool logsAway = false;
-    std::wstring fallback;
-};
-
-std::mutex choiceLock;
-Chosen chosen;
-std::function<bool(const std::wstring&)> writableForTests;
 
 std::wstring Fallback() {
     std::wstring base;
@@ -42,15 +31,14 @@ std::wstring Fallback() {
     return base + L"\\VelmoBotRun";
 }
 
-Chosen Current() {
-    std::lock_guard<std::mutex> lock(choiceLock);
-    return chosen;
+DataFolderChoice Current() {
+    std::lock_guard<std::mutex> lock(TheConfigState().foldersLock);
+    return TheConfigState().folders;
 }
 
 }  // namespace
 
-bool FolderTakesFiles(const std::wstring& folder) {
-    if (writableForTests) return writableForTests(folder);
+bool ProbeFolderForFiles(const std::wstring& folder) {
     // What Windows really allows, ACL, read-only media and all: a file made and removed at once.
     for (int attempt = 0; attempt < 10; ++attempt) {
         wchar_t name[64];
@@ -69,7 +57,7 @@ std::wstring FallbackFolder() { return Fallback(); }
 void ChooseDataFolders() {
     const std::wstring run = RunDirectory();
     const std::wstring runLogs = run + L"\\logs";
-    Chosen c;
+    DataFolderChoice c;
     c.made = true;
     c.settingsAway = !FolderTakesFiles(run);
     CreateDirectoryW(runLogs.c_str(), nullptr);
@@ -78,35 +66,26 @@ void ChooseDataFolders() {
         c.fallback = Fallback();
         CreateDirectoryW(c.fallback.c_str(), nullptr);
         // Nowhere better: everything stays beside the executable, where it fails as before.
-        if (c.fallback.empty() || !IsDirectory(c.fallback)) c = Chosen{true};
+        if (c.fallback.empty() || !IsDirectory(c.fallback)) c = DataFolderChoice{true};
     }
-    std::lock_guard<std::mutex> lock(choiceLock);
-    chosen = c;
+    std::lock_guard<std::mutex> lock(TheConfigState().foldersLock);
+    TheConfigState().folders = c;
 }
 
 std::wstring SettingsFolder() {
-    const Chosen c = Current();
+    const DataFolderChoice c = Current();
     return c.settingsAway ? c.fallback : RunDirectory();
 }
 
 std::wstring LogFolder() {
-    const Chosen c = Current();
+    const DataFolderChoice c = Current();
     return (c.logsAway ? c.fallback : RunDirectory()) + L"\\logs";
 }
 
 std::optional<std::wstring> DataFoldersNotice() {
-    const Chosen c = Current();
+    const DataFolderChoice c = Current();
     if (c.settingsAway && c.logsAway) return L"～　无法写入程序所在的文件夹，设置和日志保存在 " + c.fallback + L"　～";
     if (c.settingsAway) return L"～　无法写入程序所在的文件夹，设置保存在 " + c.fallback + L"　～";
     if (c.logsAway) return L"～　无法写入程序所在文件夹的 logs，日志保存在 " + c.fallback + L"\\logs　～";
     return std::nullopt;
-}
-
-void SetFolderWritableForTests(std::function<bool(const std::wstring& folder)> check) {
-    writableForTests = std::move(check);
-}
-
-void ResetDataFolders() {
-    std::lock_guard<std::mutex> lock(choiceLock);
-    chosen = Chosen{};
 }

@@ -23,3 +23,6 @@ std::wstring FallbackFolder();
 std::optional<std::wstring> DataFoldersNotice();
 // A new file can be created in folder: one is made there and removed at once.
 bool FolderTakesFiles(const std::wstring& folder);
+// The probe FolderTakesFiles makes (FolderProbe.cpp, a file of its own so that the in-process
+// tests can link other answers in its place).
+bool ProbeFolderForFiles(const std::wstring& folder);

@@ -1,24 +1,26 @@
 #include "log/LogBox.h"
 #include "log/LogWordBreak.h"
 
-#include <algorithm>
+#include <commctrl.h>
+
 #include <atomic>
-#include <cstring>
-#include <functional>
+#include <set>
 #include <string>
 #include <utility>
 
 #include "base/UniqueHandle.h"
 #include "log/Log.h"
 #include "log/LogBoxLines.h"
-#include "log/LogTestHooks.h"
 #include "ui/Control.h"
 
 namespace {
 std::atomic<HWND> logBox{nullptr};
 // The control whose window the box is, if it is one (UI thread).
 Control* boxControl = nullptr;
-constexpr wchar_t kPreviousProcProp[] = L"VelmoLogBoxPreviousProc";
+constexpr UINT_PTR kLogBoxSubclass = 1;
+// The boxes subclassed with LogBoxProc, until their WM_NCDESTROY (UI thread). The 64-bit mingw
+// import library has no GetWindowSubclass to ask the window.
+std::set<HWND> subclassedBoxes;
 
 // Calls of LogBoxProc under way (UI thread): a box inside one of its own messages is never
 // destroyed, since the control's code still runs further up the stack.
@@ -36,35 +38,40 @@ void DropCaret(HWND box) {
     if (GetGUIThreadInfo(GetCurrentThreadId(), &info) && info.hwndCaret == box) DestroyCaret();
 }
 
+LRESULT CALLBACK LogBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR);
+
 LRESULT HandleLogBoxMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto previous = reinterpret_cast<WNDPROC>(GetPropW(hwnd, kPreviousProcProp));
     // The client area covers the whole control: no border or scroll bar is drawn, while the
     // box still scrolls by wheel, keys and EM_LINESCROLL.
     if (msg == WM_NCCALCSIZE) return 1;
-    if (msg == WM_GETDLGCODE && previous) {
+    if (msg == WM_GETDLGCODE) {
         // Read-only, the box has no use for Tab: it goes on to the next control.
-        LRESULT code = CallWindowProcW(previous, hwnd, msg, wp, lp) & ~DLGC_WANTTAB;
+        LRESULT code = DefSubclassProc(hwnd, msg, wp, lp) & ~DLGC_WANTTAB;
         auto* key = reinterpret_cast<const MSG*>(lp);
         if (key && (key->message == WM_KEYDOWN || key->message == WM_CHAR) && key->wParam == VK_TAB)
             code &= ~(DLGC_WANTMESSAGE | DLGC_WANTALLKEYS);
         return code;
     }
-    if (msg == WM_NCDESTROY) RemovePropW(hwnd, kPreviousProcProp);
-    if (!previous) return DefWindowProcW(hwnd, msg, wp, lp);
-    const LRESULT result = CallWindowProcW(previous, hwnd, msg, wp, lp);
+    if (msg == WM_NCDESTROY) {
+        RemoveWindowSubclass(hwnd, LogBoxProc, kLogBoxSubclass);
+        subclassedBoxes.erase(hwnd);
+    }
+    const LRESULT result = DefSubclassProc(hwnd, msg, wp, lp);
     if (msg == WM_SETFOCUS) focusedBox = hwnd;
     if ((msg == WM_KILLFOCUS || msg == WM_NCDESTROY) && focusedBox == hwnd) focusedBox = nullptr;
     if (focusedBox == hwnd) DropCaret(hwnd);
     return result;
 }
 
-LRESULT CALLBACK LogBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK LogBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
     ++boxProcDepth;
     const LRESULT result = HandleLogBoxMessage(hwnd, msg, wp, lp);
     --boxProcDepth;
     return result;
 }
 }  // namespace
+
+bool HasLogBoxProc(HWND box) { return subclassedBoxes.count(box) != 0; }
 
 void SetLogBox(HWND richEdit) {
     // A box is set on the UI thread, before any append reaches it.
@@ -105,10 +112,9 @@ void ConfigureLogBox(HWND richEdit) {
 }
 
 void InstallLogBoxProc(HWND richEdit) {
-    if (!richEdit || GetPropW(richEdit, kPreviousProcProp)) return;
-    auto previous = reinterpret_cast<HANDLE>(GetWindowLongPtrW(richEdit, GWLP_WNDPROC));
-    SetPropW(richEdit, kPreviousProcProp, previous);
-    SetWindowLongPtrW(richEdit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LogBoxProc));
+    if (!richEdit || HasLogBoxProc(richEdit)) return;
+    if (!SetWindowSubclass(richEdit, LogBoxProc, kLogBoxSubclass, 0)) return;
+    subclassedBoxes.insert(richEdit);
     // Let the frame be computed anew through the new procedure at once.
     SetWindowPos(richEdit, nullptr, 0, 0, 0, 0,
                  SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -126,100 +132,11 @@ void CopyLogSelection() {
     if (HWND box = LogBox()) SendMessageW(box, WM_COPY, 0, 0);
 }
 
-namespace {
-LogBoxCopyForTests copyForTests = LogBoxCopyForTests::Normal;
-int copiesRedone = 0;
-
-struct RtfBuffer {
-    std::string bytes;
-    size_t read = 0;
-};
-
-DWORD CALLBACK WriteRtf(DWORD_PTR cookie, LPBYTE data, LONG size, LONG* done) {
-    reinterpret_cast<RtfBuffer*>(cookie)->bytes.append(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
-    *done = size;
-    return 0;
-}
-
-DWORD CALLBACK ReadRtf(DWORD_PTR cookie, LPBYTE data, LONG size, LONG* done) {
-    auto* buffer = reinterpret_cast<RtfBuffer*>(cookie);
-    size_t left = buffer->bytes.size() - buffer->read;
-    // Tests: a copy that breaks off half way with an error.
-    if (copyForTests == LogBoxCopyForTests::StreamError) {
-        const size_t half = buffer->bytes.size() / 2;
-        if (buffer->read >= half) {
-            *done = 0;
-            return 1;
-        }
-        left = half - buffer->read;
-    }
-    const size_t n = std::min(static_cast<size_t>(size), left);
-    std::memcpy(data, buffer->bytes.data() + buffer->read, n);
-    buffer->read += n;
-    *done = static_cast<LONG>(n);
-    return 0;
-}
-
-// Tests: a copy that ends half way without an error, the rich text closed after a paragraph.
-void EndHalfWayForTests(std::string& rtf) {
-    if (copyForTests != LogBoxCopyForTests::StreamEndsEarly) return;
-    for (size_t at = rtf.find("\\par", rtf.size() / 2); at != std::string::npos; at = rtf.find("\\par", at + 1)) {
-        const char next = at + 4 < rtf.size() ? rtf[at + 4] : ' ';
-        if ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z')) continue;  // \pard and the like
-        rtf.resize(at + 4);
-        rtf += "}";
-        return;
-    }
-}
-
-LONG TextLength(HWND box) {
-    GETTEXTLENGTHEX length{GTL_NUMCHARS | GTL_PRECISE, 1200};
-    return static_cast<LONG>(SendMessageW(box, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0));
-}
-
-// What a new box needs of the old one to stand in its place.
-struct BoxLook {
-    HWND parent = nullptr;
-    wchar_t className[64] = L"";
-    RECT at{};
-    DWORD style = 0, exStyle = 0;
-    int id = 0;
-    HINSTANCE instance = nullptr;
-    bool ownProc = false;
-    LRESULT eventMask = 0;
-};
-
-bool LookOf(HWND box, BoxLook* look) {
-    look->parent = GetParent(box);
-    if (!look->parent || !GetClassNameW(box, look->className, 64)) return false;
-    GetWindowRect(box, &look->at);
-    MapWindowPoints(nullptr, look->parent, reinterpret_cast<POINT*>(&look->at), 2);
-    look->style = static_cast<DWORD>(GetWindowLongW(box, GWL_STYLE));
-    look->exStyle = static_cast<DWORD>(GetWindowLongW(box, GWL_EXSTYLE));
-    look->id = GetDlgCtrlID(box);
-    look->instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(box, GWLP_HINSTANCE));
-    look->ownProc = GetPropW(box, kPreviousProcProp) != nullptr;
-    look->eventMask = SendMessageW(box, EM_GETEVENTMASK, 0, 0);
-    return true;
-}
-
-// An empty box like the one described, hidden, just below `after` in sibling (tab) order.
-UniqueWindow MakeBoxLike(const BoxLook& look, HWND after) {
-    UniqueWindow box(CreateWindowExW(look.exStyle, look.className, L"", look.style & ~WS_VISIBLE, look.at.left,
-                                     look.at.top, look.at.right - look.at.left, look.at.bottom - look.at.top,
-                                     look.parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(look.id)), look.instance,
-                                     nullptr));
-    if (!box) return box;
-    ConfigureLogBox(box.get());
-    if (look.ownProc) InstallLogBoxProc(box.get());
-    SendMessageW(box.get(), EM_SETEVENTMASK, 0, look.eventMask);
-    SetWindowPos(box.get(), after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    return box;
-}
+bool InsideLogBoxMessage() { return boxProcDepth > 0; }
 
 // The box the log goes to from now on. The old one goes: its control replaces its own window,
 // a bare one is destroyed here.
-void HandOver(HWND from, UniqueWindow to) {
+void HandOverLogBox(HWND from, UniqueWindow to) {
     logBox = to.get();
     if (boxControl && boxControl->Handle() == from) {
         boxControl->ReplaceWindow(std::move(to));
@@ -227,65 +144,4 @@ void HandOver(HWND from, UniqueWindow to) {
     }
     to.release();
     DestroyWindow(from);
-}
-}  // namespace
-
-void SetLogBoxCopyForTests(LogBoxCopyForTests copy) {
-    copyForTests = copy;
-    copiesRedone = 0;
-}
-
-int LogBoxCopiesRedoneForTests() { return copiesRedone; }
-
-RenewedLogBox RenewLogBox(HWND old, LONG from, const std::function<void(HWND)>& appendKeptLines) {
-    RenewedLogBox renewed;
-    // A notification of the box's (its right-click menu) may be what appends.
-    if (boxProcDepth > 0 || copyForTests == LogBoxCopyForTests::InPlace) return renewed;
-    BoxLook look;
-    if (!LookOf(old, &look)) return renewed;
-    UniqueWindow box = MakeBoxLike(look, old);
-    if (!box) return renewed;
-
-    // The kept text goes over as rich text, each line in its own colour and font.
-    const LONG kept = TextLength(old) - from;
-    CHARRANGE tail{from, -1};
-    SendMessageW(old, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&tail));
-    RtfBuffer rtf;
-    EDITSTREAM out{reinterpret_cast<DWORD_PTR>(&rtf), 0, WriteRtf};
-    SendMessageW(old, EM_STREAMOUT, SF_RTF | SFF_SELECTION, reinterpret_cast<LPARAM>(&out));
-    // Up to here nothing has changed: the old box stays and is trimmed in place.
-    if (out.dwError || rtf.bytes.empty()) return renewed;
-
-    // The old box goes before the new one is filled: a box holds some ten kilobytes a line
-    // under Wine, whose heap keeps what a box frees, and two full boxes at once would leave the
-    // process that much bigger for good. What the copy might lose is appended again below.
-    renewed.box = box.get();
-    renewed.shown = (look.style & WS_VISIBLE) != 0;
-    renewed.focused = GetFocus() == old;
-    HandOver(old, std::move(box));
-
-    EndHalfWayForTests(rtf.bytes);
-    EDITSTREAM in{reinterpret_cast<DWORD_PTR>(&rtf), 0, ReadRtf};
-    SendMessageW(renewed.box, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&in));
-    if (in.dwError == 0 && TextLength(renewed.box) == kept) return renewed;
-
-    // The copy broke off: a fresh box gets the kept lines the way the log appends them, line
-    // by line in their own format, as slow as a trim in place and as sure as any append.
-    ++copiesRedone;
-    if (UniqueWindow fresh = MakeBoxLike(look, renewed.box)) {
-        const HWND stale = std::exchange(renewed.box, fresh.get());
-        HandOver(stale, std::move(fresh));
-    } else {
-        SetWindowTextW(renewed.box, L"");
-    }
-    appendKeptLines(renewed.box);
-    renewed.exact = TextLength(renewed.box) == kept;
-    return renewed;
-}
-
-void ShowRenewedLogBox(const RenewedLogBox& renewed) {
-    if (renewed.shown)
-        SetWindowPos(renewed.box, nullptr, 0, 0, 0, 0,
-                     SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    if (renewed.focused) SetFocus(renewed.box);
 }

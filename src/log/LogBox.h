@@ -1,9 +1,9 @@
 #pragma once
 // The rich-edit box the log goes to: which box it is, its settings, window procedure and
-// selection, and its renewal at a trim. UI thread only, but for LogBox().
+// selection (its renewal at a trim: LogBoxRenewal.h). UI thread only, but for LogBox().
 #include <windows.h>
 
-#include <functional>
+#include "base/UniqueHandle.h"
 
 class Control;
 
@@ -15,22 +15,17 @@ void SetLogBox(Control& richEdit);
 HWND LogBox();
 // Read-only, background, no text limit, empty.
 void ConfigureLogBox(HWND richEdit);
-// Replaces the box's window procedure so no border or scroll bar is drawn.
+// Subclasses the box so no border or scroll bar is drawn; a second call changes nothing.
 void InstallLogBoxProc(HWND richEdit);
 
 // For the box's "复制" menu item: characters selected now, and copying them to the clipboard.
 int LogSelectionLength();
 void CopyLogSelection();
 
-// The log box renewed: a new box like the old one in its place, holding the old one's text from
-// a point on, hidden until shown; the old one gone. When the rich-text copy into the new box
-// falls short, appendKeptLines puts the kept lines into a fresh empty box instead.
-struct RenewedLogBox {
-    HWND box = nullptr;    // null: no new box could be made, the old one is untouched
-    bool shown = false;    // the old box was visible
-    bool focused = false;  // and had the focus
-    bool exact = true;     // the new box holds exactly the kept text
-};
-RenewedLogBox RenewLogBox(HWND old, LONG from, const std::function<void(HWND)>& appendKeptLines);
-// Shows the renewed box and gives it the focus, as the old box was.
-void ShowRenewedLogBox(const RenewedLogBox& renewed);
+// What the renewal asks of the box. The box has the log box's own window procedure.
+bool HasLogBoxProc(HWND box);
+// A message of a log box is being handled further up this thread's stack: no box may go now.
+bool InsideLogBoxMessage();
+// The box the log goes to from now on. The old one goes: its control replaces its own window, a
+// bare one is destroyed here.
+void HandOverLogBox(HWND from, UniqueWindow to);

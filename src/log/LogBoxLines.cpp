@@ -9,12 +9,10 @@
 
 #include "log/Log.h"
 #include "log/LogBox.h"
-#include "log/LogTestHooks.h"
+#include "log/LogBoxRenewal.h"
+#include "log/LogBoxLimits.h"
 
 namespace {
-
-int maxLines = LogBoxMaxLines;
-int trimLines = LogBoxTrimLines;
 
 // Where each log line in the box starts and its format, oldest first, and the view the last
 // append left. Kept by the appends themselves, so an append asks the control little.
@@ -103,11 +101,6 @@ bool ViewAtEnd(HWND box, LONG end) {
 
 }  // namespace
 
-void SetLogBoxLimits(int maxLineCount, int trimLineCount) {
-    maxLines = maxLineCount > 0 ? maxLineCount : LogBoxMaxLines;
-    trimLines = trimLineCount > 0 && trimLineCount <= maxLines ? trimLineCount : LogBoxTrimLines;
-}
-
 void ResetLogBoxLines() { lines = LineStarts(); }
 
 void AppendToLogBox(HWND box, const std::wstring& piece, const CHARFORMAT2W& format) {
@@ -139,7 +132,8 @@ void AppendToLogBox(HWND box, const std::wstring& piece, const CHARFORMAT2W& for
     lines.starts.push_back(end);
     lines.formatOf.push_back(FormatIndex(format));
 
-    const bool trim = static_cast<int>(lines.starts.size()) > maxLines;
+    const int trimLines = LogBoxTrimLineCount();
+    const bool trim = static_cast<int>(lines.starts.size()) > LogBoxMaxLineCount();
     RenewedLogBox renewed;
     if (trim) {
         const LONG cut = lines.starts[static_cast<size_t>(trimLines)];

@@ -1,4 +1,5 @@
-// The day files: a queue filled by whoever logs, emptied in batches by one writer thread.
+// The day files' queue, filled by whoever logs and emptied in batches by one writer thread (the
+// files' names, pruning and cut-back: DayFiles.cpp).
 #include "log/LogHistory.h"
 
 #include <algorithm>
@@ -11,7 +12,8 @@
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
 #include "log/Log.h"
-#include "log/LogTestHooks.h"
+#include "log/DayFileWrite.h"
+#include "log/DayFiles.h"
 
 namespace {
 
@@ -23,11 +25,8 @@ constexpr DWORD kStopWaitMs = 5000;
 // An idle writer still looks at the clock this often, so a day change is not missed when the
 // clock is set or the day is shorter or longer than 24 hours.
 constexpr DWORD kLongestSleepMs = 3600 * 1000;
-constexpr wchar_t kFilePrefix[] = L"VelmoBotRun-";
-constexpr wchar_t kFileSuffix[] = L".log";
 constexpr char kBom[] = "\xEF\xBB\xBF";
 
-std::atomic<LogHistoryWriteHook> writeHook{nullptr};
 std::atomic<LogHistoryResumedCall> resumedCall{nullptr};
 
 struct QueuedLine {
@@ -37,20 +36,6 @@ struct QueuedLine {
 
 bool SameDay(const SYSTEMTIME& a, const SYSTEMTIME& b) {
     return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay;
-}
-
-// Days since 1601, or -1 for a date that does not exist.
-long long DayNumber(const SYSTEMTIME& day) {
-    SYSTEMTIME midnight{};
-    midnight.wYear = day.wYear;
-    midnight.wMonth = day.wMonth;
-    midnight.wDay = day.wDay;
-    FILETIME ft;
-    if (!SystemTimeToFileTime(&midnight, &ft)) return -1;
-    ULARGE_INTEGER v;
-    v.LowPart = ft.dwLowDateTime;
-    v.HighPart = ft.dwHighDateTime;
-    return static_cast<long long>(v.QuadPart / 864000000000ULL);
 }
 
 // One start of the history. The writer thread owns it with the history, so a writer that
@@ -101,52 +86,6 @@ void DropOldest(Run& run) {
     }
 }
 
-unsigned Digits(const wchar_t* p, int count, bool* ok) {
-    unsigned v = 0;
-    for (int i = 0; i < count; ++i) {
-        if (p[i] < L'0' || p[i] > L'9') *ok = false;
-        v = v * 10 + static_cast<unsigned>(p[i] - L'0');
-    }
-    return v;
-}
-
-bool ParseDayFileName(const std::wstring& name, SYSTEMTIME* day) {
-    // "VelmoBotRun-" (12), "YYYY-MM-DD" (10), ".log" (4)
-    if (name.size() != 26 || _wcsnicmp(name.c_str(), kFilePrefix, 12) != 0 || _wcsicmp(name.c_str() + 22, kFileSuffix) != 0)
-        return false;
-    const wchar_t* p = name.c_str() + 12;
-    bool ok = p[4] == L'-' && p[7] == L'-';
-    *day = SYSTEMTIME{};
-    day->wYear = static_cast<WORD>(Digits(p, 4, &ok));
-    day->wMonth = static_cast<WORD>(Digits(p + 5, 2, &ok));
-    day->wDay = static_cast<WORD>(Digits(p + 8, 2, &ok));
-    return ok;
-}
-
-void DeleteOldDayFiles(const std::wstring& folder, const SYSTEMTIME& today) {
-    const long long oldestKept = DayNumber(today) - LogHistoryKeepDays;
-    WIN32_FIND_DATAW found;
-    UniqueFind search(FindFirstFileW((folder + L"\\" + kFilePrefix + L"*" + kFileSuffix).c_str(), &found));
-    if (!search) return;
-    do {
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        // Only names of our own pattern: VelmoBotRun-YYYY-MM-DD.log.
-        SYSTEMTIME day{};
-        if (!ParseDayFileName(found.cFileName, &day)) continue;
-        const long long number = DayNumber(day);
-        if (number >= 0 && number < oldestKept) DeleteFileW((folder + L"\\" + found.cFileName).c_str());
-    } while (FindNextFileW(search.get(), &found));
-}
-
-// Moves the end of the file at path back to size.
-bool CutFileTo(const std::wstring& path, LONGLONG size) {
-    UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER at;
-    at.QuadPart = size;
-    return file && SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN) && SetEndOfFile(file.get());
-}
-
 // Appends whole lines or nothing: after a short write the file is cut back to where it ended,
 // so a full disk never leaves half a line (half a character) behind.
 bool AppendWhole(Run& run, const std::string& bytes) {
@@ -157,10 +96,8 @@ bool AppendWhole(Run& run, const std::string& bytes) {
     LARGE_INTEGER end{};
     if (!GetFileSizeEx(run.file.get(), &end)) return false;
     const DWORD size = static_cast<DWORD>(bytes.size());
-    DWORD attempt = size;
-    if (LogHistoryWriteHook hook = writeHook.load()) attempt = std::min(hook(bytes.data(), size), size);
     DWORD written = 0;
-    const bool ok = WriteFile(run.file.get(), bytes.data(), attempt, &written, nullptr) && written == size;
+    const bool ok = WriteDayFile(run.file.get(), bytes.data(), size, &written) && written == size;
     if (!ok && !CutFileTo(run.filePath, end.QuadPart)) run.cutTo = end.QuadPart;
     return ok;
 }
@@ -292,19 +229,6 @@ DWORD WINAPI WriterMain(void* param) {
     run->file.reset();
     return 0;
 }
-
-}  // namespace
-
-void SetLogHistoryWriteHookForTests(LogHistoryWriteHook hook) { writeHook = hook; }
-
-std::wstring LogHistoryFileName(const SYSTEMTIME& day) {
-    wchar_t name[64];
-    swprintf(name, 64, L"%ls%04u-%02u-%02u%ls", kFilePrefix, day.wYear % 10000u, day.wMonth % 100u, day.wDay % 100u,
-             kFileSuffix);
-    return name;
-}
-
-namespace {
 
 std::string LineBytes(std::wstring line, std::wstring_view text) {
     // One line each in the file, whatever the text holds.

@@ -1,9 +1,7 @@
 // The log line's pure parts: levels, labels, colours, the line text and the character format.
-#include <atomic>
 #include <cwchar>
 
 #include "log/Log.h"
-#include "log/LogTestHooks.h"
 
 namespace {
 struct LevelLook {
@@ -17,20 +15,7 @@ constexpr LevelLook kLevels[] = {
     {L"警告", 0x64FFFF},  // light yellow
     {L"错误", 0xB496FF},  // pink
 };
-std::atomic<void (*)(SYSTEMTIME*)> logClock{nullptr};
 }  // namespace
-
-void SetLogClockForTests(void (*now)(SYSTEMTIME*)) { logClock = now; }
-
-SYSTEMTIME LogLocalTime() {
-    SYSTEMTIME now;
-    if (auto fake = logClock.load()) {
-        fake(&now);
-    } else {
-        GetLocalTime(&now);
-    }
-    return now;
-}
 
 int ClampLogLevel(int level) {
     if (level < LogInfo) return LogInfo;

@@ -3,8 +3,8 @@
 #include "base/ScopeExit.h"
 #include "base/UniqueHandle.h"
 #include "log/Log.h"
+#include "services/ConsoleCalls.h"
 #include "services/CtrlHandlerAdd.h"
-#include "services/ConsoleControlTestHooks.h"
 #include "services/ServiceTimings.h"
 #include "timing/PumpingWait.h"
 
@@ -69,16 +69,10 @@ bool RegisterCtrlHandler() {
 // time is untouched: a stop takes at most this much longer.
 constexpr DWORD CtrlEventDeliveryMs = 3000;
 
-std::atomic<ConsoleAttachHook> attachHook{nullptr};
-std::atomic<CtrlCRaisedHook> raisedHook{nullptr};
-
-void AfterConsoleChange() {
-    if (const ConsoleAttachHook hook = attachHook.load()) hook();
-    RegisterCtrlHandler();
-}
+void AfterConsoleChange() { RegisterCtrlHandler(); }
 
 void Detach() {
-    FreeConsole();
+    DetachFromConsole();
     AfterConsoleChange();
 }
 
@@ -93,7 +87,7 @@ struct AttachedConsole {
 std::optional<AttachedConsole> AttachToConsole(uint32_t processId) {
     std::unique_lock<std::mutex> lock(ConsoleAttachLock());
     if (processId == 0) return std::nullopt;
-    const bool attached = AttachConsole(processId) != FALSE;
+    const bool attached = AttachToConsoleOf(processId);
     // A refused attach may have reset the handlers as well.
     AfterConsoleChange();
     if (!attached) return std::nullopt;
@@ -107,19 +101,6 @@ UniqueFile OpenConsoleInput() {
 }
 
 }  // namespace
-
-void SetConsoleAttachHook(ConsoleAttachHook hook) { attachHook = hook; }
-
-void SetCtrlCRaisedHook(CtrlCRaisedHook hook) { raisedHook = hook; }
-
-
-
-void EmptyCtrlHandlerTable() {
-    for (PHANDLER_ROUTINE handler : CtrlHandlers) {
-        while (SetConsoleCtrlHandler(handler, FALSE)) {
-        }
-    }
-}
 
 std::mutex& ConsoleAttachLock() {
     static std::mutex lock;
@@ -146,8 +127,7 @@ CtrlCResult SendCtrlCToConsole(uint32_t processId) {
     // Without a handler of ours in the table the event would end the manager.
     if (!ctrlHandlerInForce) return CtrlCResult::NoHandler;
     ResetEvent(CtrlEventSeen());
-    if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) return CtrlCResult::NotAttached;
-    if (const CtrlCRaisedHook hook = raisedHook.load()) hook();
+    if (!RaiseCtrlCInConsole()) return CtrlCResult::NotAttached;
     // Not a pumping wait: nothing that runs on this thread meanwhile may take the attach lock. Stops
     // run on workers, so the UI thread never waits here.
     WaitForSingleObject(CtrlEventSeen(), CtrlEventDeliveryMs);

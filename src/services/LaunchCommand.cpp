@@ -8,7 +8,7 @@
 
 #include "config/AppConfig.h"
 #include "config/PathChecks.h"
-#include "services/ServiceTestHooks.h"
+#include "services/LaunchCalls.h"
 
 const wchar_t ScriptPathVariable[] = L"VELMO_PY_SCRIPT";
 const wchar_t BatchPathVariable[] = L"VELMO_BATCH_FILE";
@@ -22,7 +22,6 @@ bool IsRelativeToRunDirectory(const std::wstring& path) {
     return !(path.size() >= 2 && path[1] == L':');
 }
 
-std::wstring windowsFolderForTests;
 
 std::wstring Variable(const wchar_t* name) {
     DWORD needed = GetEnvironmentVariableW(name, nullptr, 0);
@@ -55,16 +54,7 @@ std::vector<std::wstring> ListEntries(const std::wstring& list) {
     return entries;
 }
 
-std::wstring SharedWindowsFolder() {
-    if (!windowsFolderForTests.empty()) return windowsFolderForTests;
-    wchar_t folder[MAX_PATH + 1];
-    UINT n = GetSystemWindowsDirectoryW(folder, MAX_PATH + 1);
-    return n > 0 && n <= MAX_PATH ? std::wstring(folder, n) : std::wstring();
-}
-
 }  // namespace
-
-void SetWindowsFolderForTests(const std::wstring& folder) { windowsFolderForTests = folder; }
 
 std::wstring FindPyLauncher(const std::wstring& workingDirectory) {
     std::vector<std::wstring> folders;

@@ -7,7 +7,7 @@
 #include "services/Probes.h"
 #include "services/ProcessTree.h"
 #include "services/ServiceJob.h"
-#include "services/ServiceTestHooks.h"
+#include "services/LaunchCalls.h"
 #include "services/ServiceTimings.h"
 #include "services/ServiceWork.h"
 #include "timing/PumpingWait.h"
@@ -19,8 +19,6 @@ namespace {
 
 // How long a process ended for not running may take to be gone.
 constexpr DWORD kEndWaitMs = 5000;
-
-ResumeThreadCall resumeCall = nullptr;
 
 struct EnvironmentStringsDeleter {
     void operator()(wchar_t* block) const { FreeEnvironmentStringsW(block); }
@@ -38,7 +36,6 @@ int CompareNames(std::wstring_view a, std::wstring_view b) {
 
 }  // namespace
 
-void SetResumeThreadCallForTests(ResumeThreadCall call) { resumeCall = call; }
 
 std::wstring UpToLastBackslash(std::wstring_view path) {
     // UTF-16 has no trail unit that equals "\", so a code-page-936 character whose second byte is
@@ -143,7 +140,7 @@ uint32_t LaunchProcess(const std::wstring& applicationName, const std::optional<
         service->CreationTime = ProcessCreationTime(process.get()).value_or(0);
         if (flags & CREATE_SUSPENDED) {
             service->OutsideJob = !AddToJob(service->Job, process.get());
-            if ((resumeCall ? resumeCall : ResumeThread)(thread.get()) == (DWORD)-1) {
+            if (LetThreadRun(thread.get()) == (DWORD)-1) {
                 // A process that cannot be let run would stay suspended for ever.
                 error = GetLastError();
                 TerminateProcess(process.get(), error);

@@ -4,7 +4,6 @@
 #include "services/Probes.h"
 #include "services/ProcessTree.h"
 #include "services/ServiceState.h"
-#include "services/ServiceTestHooks.h"
 #include "timing/PumpingWait.h"
 
 #include <psapi.h>
@@ -35,22 +34,6 @@ HWND LiveConsoleWindow(int serviceIndex) {
 }
 
 }  // namespace
-
-bool IsProcessAlive(uint32_t processId) {
-    if (processId == 0) return false;
-    // The list is taken afresh each time. A full buffer may have cut the list short, so it is
-    // asked again with twice the room: a live process past the first 1024 ids still counts.
-    std::vector<DWORD> ids(1024);
-    DWORD bytes = 0;
-    for (;;) {
-        const DWORD size = (DWORD)(ids.size() * sizeof(DWORD));
-        if (!EnumProcesses(ids.data(), size, &bytes)) return false;
-        if (bytes < size || ids.size() >= (1u << 20)) break;
-        ids.assign(ids.size() * 2, 0);
-    }
-    ids.resize(bytes / sizeof(DWORD));
-    return std::find(ids.begin(), ids.end(), (DWORD)processId) != ids.end();
-}
 
 UniqueHandle OpenServiceProcess(const ServiceSlot& slot, DWORD access) {
     const uint32_t processId = slot.ProcessId;

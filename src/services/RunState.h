@@ -62,6 +62,12 @@ struct RunState {
     std::atomic<bool> RealRunEnded[ServiceCount] = {};
     // When a restart that an end brought failed (0: none): the ticks retry it in their own rhythm.
     std::atomic<uint64_t> FailedEndRestartAt[ServiceCount] = {};
+    // Counts of the looks that are over, of those that took in an end (ends that came together
+    // count once), and of ends that came too soon after their launch and were left to the ticks.
+    // Only ever rising: whoever waits for a look to happen waits for one of these to move.
+    std::atomic<uint64_t> LooksDone{0};
+    std::atomic<uint64_t> EndsTakenIn{0};
+    std::atomic<uint64_t> EndsLeftToTicks{0};
 
     // Between OpenSequences and CloseSequences the sequences run; outside, they do nothing.
     std::atomic<bool> SequencesOpen{false};

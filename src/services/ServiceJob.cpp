@@ -5,7 +5,7 @@
 
 #include "services/Launcher.h"
 
-#include "services/ServiceTestHooks.h"
+#include "services/LaunchCalls.h"
 
 UniqueHandle CreateServiceJob() {
     UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
@@ -17,14 +17,8 @@ UniqueHandle CreateServiceJob() {
     return job;
 }
 
-namespace {
-JobAssignCall assignCall = nullptr;
-}  // namespace
-
-void SetJobAssignCallForTests(JobAssignCall call) { assignCall = call; }
-
 bool AddToJob(HANDLE job, HANDLE process) {
-    return job && (assignCall ? assignCall : AssignProcessToJobObject)(job, process);
+    return job && PutIntoJob(job, process);
 }
 
 void EndJobProcesses(HANDLE job) {

@@ -1,7 +1,7 @@
 #pragma once
 // The waits of service control, in milliseconds. The program never changes them; tests of the
-// sequences shorten them (ServiceTestHooks.h) so a full start and stop does not take half a
-// minute.
+// sequences link their own Timings in place of ServiceTimings.cpp and shorten them (the seamed
+// build reads them from a file beside it), so a full start and stop does not take half a minute.
 #include <cstdint>
 
 struct ServiceTimings {

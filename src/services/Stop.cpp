@@ -29,12 +29,6 @@ void EndDescendants(uint32_t processId, uint64_t created) {
 
 }  // namespace
 
-bool TerminateProcessById(uint32_t processId) {
-    UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, processId));
-    if (!process) return false;
-    return TerminateProcess(process.get(), 0) != FALSE;
-}
-
 void EndProcessTree(uint32_t processId, uint64_t created, HANDLE process) {
     if (processId == 0 || !process) return;
     // A run file (.cmd) ends only the interpreter when it is terminated; the program it started

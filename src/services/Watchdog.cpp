@@ -7,7 +7,6 @@
 #include "services/RunState.h"
 #include "services/Sequences.h"
 #include "services/ServiceState.h"
-#include "services/ServiceTestHooks.h"
 #include "services/ServiceTimings.h"
 #include "services/ServiceWork.h"
 #include "timing/PeriodicTimer.h"
@@ -25,9 +24,6 @@ enum class Cause { Tick, End };
 // services: looks are serialised by it (a restart may outlast the period), and a stop sequence
 // waits for it. Set before ServicesRunning is looked at, and a stop clears ServicesRunning before
 // it looks here: either the look sees the flag cleared or the stop sees the look and waits.
-std::atomic<uint64_t> endsTakenIn{0};
-std::atomic<uint64_t> endsLeftToTicks{0};
-std::atomic<uint64_t> looksDone{0};
 
 bool MayRestart() { return ServicesRunning != 0 && Exiting == 0; }
 
@@ -103,9 +99,9 @@ void Look(Cause cause) {
             const bool ended = run.EndPending.exchange(false);
             if (tick || ended) {
                 LookAtServices(tick ? Cause::Tick : Cause::End);
-                looksDone.fetch_add(1);
+                CurrentRun().LooksDone.fetch_add(1);
             }
-            if (ended) endsTakenIn.fetch_add(1);
+            if (ended) CurrentRun().EndsTakenIn.fetch_add(1);
         }
         tick = false;
         if (!run.EndPending) return;
@@ -124,7 +120,7 @@ void CALLBACK OnServiceEnded(PVOID context, BOOLEAN) {
     // watch began with the launch, which set LaunchedAt first.
     const uint64_t launched = Slot(serviceIndex).LaunchedAt;
     if (launched == 0 || GetTickCount64() - launched < static_cast<uint64_t>(Timings().RealRunMs)) {
-        endsLeftToTicks.fetch_add(1);
+        CurrentRun().EndsLeftToTicks.fetch_add(1);
         return;
     }
     CurrentRun().RealRunEnded[serviceIndex] = true;
@@ -161,6 +157,3 @@ bool WaitForWatchdogTick() {
     return PumpingWaitUntil([] { return !CurrentRun().Looking.load(); }, 15000, 10);
 }
 
-uint64_t WatchdogEndsTakenIn() { return endsTakenIn.load(); }
-uint64_t WatchdogEndsLeftToTicks() { return endsLeftToTicks.load(); }
-uint64_t WatchdogLooksDone() { return looksDone.load(); }

@@ -26,6 +26,7 @@ private:
     bool StartLocked(WAITORTIMERCALLBACK callback, int32_t period, void* parameter);
     bool StopLocked();
 
+    // Defined by the tests, which change and ask the period.
     friend bool SetTimerPeriod(PeriodicTimer& timer, int32_t period);
     friend int32_t TimerPeriod(const PeriodicTimer& timer);
 

@@ -2,15 +2,12 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <cstdint>
 
 #include "base/UniqueHandle.h"
-#include "timing/PumpingWaitTestHooks.h"
+#include "timing/PumpingWaitTime.h"
 
 namespace {
-std::atomic<PumpingWaitHook> testHook{nullptr};
-
 // Dispatches what is pending, but leaves WM_QUIT (and whatever follows it) for the main loop.
 void DispatchPending() {
     MSG msg;
@@ -26,8 +23,6 @@ void DispatchPending() {
     }
 }
 
-bool WaitPumping(int32_t ms, HANDLE abort);
-
 DWORD TimeoutUntil(ULONGLONG deadline, ULONGLONG slack) {
     ULONGLONG now = GetTickCount64();
     ULONGLONG left = deadline > now ? deadline - now : 0;
@@ -36,36 +31,28 @@ DWORD TimeoutUntil(ULONGLONG deadline, ULONGLONG slack) {
 }
 }  // namespace
 
-void SetPumpingWaitHookForTests(PumpingWaitHook hook) { testHook = hook; }
+void PumpingWait(int32_t milliseconds) { SpendPumpingWait(milliseconds, nullptr); }
 
-void PumpingWait(int32_t milliseconds) { WaitPumping(milliseconds, nullptr); }
-
-bool PumpingWaitUnless(HANDLE abort, int32_t milliseconds) { return WaitPumping(milliseconds, abort); }
+bool PumpingWaitUnless(HANDLE abort, int32_t milliseconds) { return SpendPumpingWait(milliseconds, abort); }
 
 bool PumpingWaitUntil(const std::function<bool()>& done, int32_t limitMs, int32_t stepMs) {
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(limitMs > 0 ? limitMs : 0);
     for (;;) {
         if (done()) return true;
         if (limitMs >= 0 && GetTickCount64() >= deadline) return false;
-        WaitPumping(stepMs, nullptr);
+        SpendPumpingWait(stepMs, nullptr);
     }
 }
 
-bool PumpingWaitFor(HANDLE object, int32_t limitMs) {
+bool PumpingWaitFor(HANDLE object, int32_t limitMs) { return SpendPumpingWaitOn(object, limitMs); }
+
+bool WaitPumpingForObject(HANDLE object, int32_t limitMs) {
     const auto signalled = [object] { return WaitForSingleObject(object, 0) != WAIT_TIMEOUT; };
-    // A hooked wait takes its time in steps, so a hook that stretches each wait still sees the
-    // object's change within a step.
-    if (testHook.load()) return PumpingWaitUntil(signalled, limitMs, 10);
     if (signalled()) return true;
     return !WaitPumping(limitMs, object) || signalled();
 }
 
-namespace {
 bool WaitPumping(int32_t ms, HANDLE abort) {
-    if (PumpingWaitHook hook = testHook.load()) {
-        hook(ms);
-        return !(abort && WaitForSingleObject(abort, 0) == WAIT_OBJECT_0);
-    }
     if (ms < 0) ms = 0;
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(ms);
 
@@ -101,4 +88,3 @@ bool WaitPumping(int32_t ms, HANDLE abort) {
     }
     return true;
 }
-}  // namespace

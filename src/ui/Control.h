@@ -52,6 +52,8 @@ public:
 
     // Notifications of the control's own window, reflected by the form. True when handled.
     virtual bool OnCommand(WORD) { return false; }
+    // WM_NOTIFY: the result in *result.
+    virtual bool OnNotify(const NMHDR&, LRESULT*) { return false; }
     virtual bool OnDrawItem(const DRAWITEMSTRUCT&) { return false; }
     // WM_CTLCOLOR*: sets the colours into dc and returns the background brush, or null to leave
     // it to the system.

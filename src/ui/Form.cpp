@@ -179,6 +179,11 @@ bool Form::ReflectToControl(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
         *result = 0;
         return true;
     }
+    if (msg == WM_NOTIFY) {
+        auto* header = reinterpret_cast<const NMHDR*>(lp);
+        c = controls_.FindByHandle(header->hwndFrom);
+        return c && c->OnNotify(*header, result);
+    }
     if (msg == WM_DRAWITEM) {
         auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
         c = controls_.FindByHandle(item->hwndItem);

@@ -63,7 +63,7 @@ private:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
     void OnDpiChanged() override;
     bool OnCreate();
-    // WM_COMMAND, WM_DRAWITEM and WM_CTLCOLOR* go back to the control they came from.
+    // WM_COMMAND, WM_NOTIFY, WM_DRAWITEM and WM_CTLCOLOR* go back to the control they came from.
     bool ReflectToControl(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
     void LoadIcons();
 

@@ -30,6 +30,15 @@ HBRUSH EditBox::OnCtlColor(HDC dc) {
     return brush_.get();
 }
 
+bool RichEditBox::OnNotify(const NMHDR& header, LRESULT* result) {
+    if (header.code != EN_MSGFILTER || reinterpret_cast<const MSGFILTER&>(header).msg != WM_RBUTTONUP ||
+        !onRightButtonUp)
+        return false;
+    onRightButtonUp();
+    *result = 0;
+    return true;
+}
+
 const wchar_t* RichEditBox::WindowClass() const {
     static HMODULE richEdit = LoadLibraryW(L"msftedit.dll");
     (void)richEdit;

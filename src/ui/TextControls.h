@@ -3,6 +3,7 @@
 // colours of their design, and the rich edit box (which the log fills).
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "base/UniqueHandle.h"
@@ -47,6 +48,12 @@ public:
     static constexpr ControlKind kKind = ControlKind::RichEdit;
 
     RichEditBox(ControlHost& host, const ControlDesign& design) : Control(host, design) {}
+
+    // The right button released over the box, when its event mask has ENM_MOUSEEVENTS; the box
+    // goes on with its own handling.
+    std::function<void()> onRightButtonUp;
+
+    bool OnNotify(const NMHDR& header, LRESULT* result) override;
 
 private:
     const wchar_t* WindowClass() const override;

@@ -1,6 +1,6 @@
 #include "ui/TrayIcon.h"
 
-#include "ui/TrayIconTestHooks.h"
+#include "ui/TrayShell.h"
 
 #include "base/Trace.h"
 
@@ -13,27 +13,7 @@ void CopyCut(wchar_t* dest, size_t capacity, const std::wstring& text) {
     wcsncpy(dest, text.c_str(), capacity - 1);
     dest[capacity - 1] = L'\0';
 }
-
-// Every call to the shell goes through this, so tests can put a shell of their own in front.
-TrayShellCall& Shell() {
-    static TrayShellCall call = Shell_NotifyIconW;
-    return call;
-}
-
-BOOL SystemMessageFilter(HWND window, UINT message, DWORD action) {
-    return ChangeWindowMessageFilterEx(window, message, action, nullptr);
-}
-
-TrayMessageFilterCall& MessageFilter() {
-    static TrayMessageFilterCall call = SystemMessageFilter;
-    return call;
-}
 }  // namespace
-
-void SetTrayShellCallForTests(TrayShellCall call) { Shell() = call ? std::move(call) : Shell_NotifyIconW; }
-void SetTrayMessageFilterCallForTests(TrayMessageFilterCall call) {
-    MessageFilter() = call ? std::move(call) : SystemMessageFilter;
-}
 
 UINT TrayIcon::TaskbarCreatedMessage() {
     static UINT message = RegisterWindowMessageW(L"TaskbarCreated");
@@ -69,19 +49,19 @@ bool TrayIcon::Add(HWND owner, UINT id, HICON icon, const std::wstring& tooltip,
     // An elevated manager would not hear "TaskbarCreated" from an Explorer that runs without
     // elevation (User Interface Privilege Isolation filters it), and the icon would stay lost
     // after Explorer restarts.
-    MessageFilter()(owner, TaskbarCreatedMessage(), MSGFLT_ALLOW);
+    LetMessageThrough(owner, TaskbarCreatedMessage(), MSGFLT_ALLOW);
     return Readd();
 }
 
 bool TrayIcon::Readd() {
     if (!owner_) return false;
     NOTIFYICONDATAW data = UsualData();
-    added_ = Shell()(NIM_ADD, &data) != FALSE;
+    added_ = CallTrayShell(NIM_ADD, &data) != FALSE;
     if (!added_) {
         // An add can fail on a busy shell that took the icon all the same: then it answers to
         // a modify, and adding again would fail for ever.
         data = UsualData();
-        added_ = Shell()(NIM_MODIFY, &data) != FALSE;
+        added_ = CallTrayShell(NIM_MODIFY, &data) != FALSE;
     }
     if (!added_) {
         StartRetry();
@@ -90,7 +70,7 @@ bool TrayIcon::Readd() {
     StopRetry();
     data = BaseData();
     data.uVersion = NOTIFYICON_VERSION_4;
-    version4_ = Shell()(NIM_SETVERSION, &data) != FALSE;
+    version4_ = CallTrayShell(NIM_SETVERSION, &data) != FALSE;
     return true;
 }
 
@@ -113,7 +93,7 @@ bool TrayIcon::SetIcon(HICON icon) {
     NOTIFYICONDATAW data = BaseData();
     data.uFlags = NIF_ICON;
     data.hIcon = icon_;
-    return TRACE_IF_WIN32_BOOL_FALSE(Shell()(NIM_MODIFY, &data)) != FALSE;
+    return TRACE_IF_WIN32_BOOL_FALSE(CallTrayShell(NIM_MODIFY, &data)) != FALSE;
 }
 
 bool TrayIcon::Remove() {
@@ -121,7 +101,7 @@ bool TrayIcon::Remove() {
     if (!added_) return false;
     NOTIFYICONDATAW data = BaseData();
     added_ = false;
-    return Shell()(NIM_DELETE, &data) != FALSE;
+    return CallTrayShell(NIM_DELETE, &data) != FALSE;
 }
 
 bool TrayIcon::ShowBalloon(const std::wstring& title, const std::wstring& text, int iconKind, UINT timeoutMs) {
@@ -134,9 +114,9 @@ bool TrayIcon::ShowBalloon(const std::wstring& title, const std::wstring& text, 
     CopyCut(data.szInfo, ARRAYSIZE(data.szInfo), text);
     data.dwInfoFlags = (DWORD)iconKind;
     data.uTimeout = timeoutMs;
-    bool shown = Shell()(NIM_MODIFY, &data) != FALSE;
+    bool shown = CallTrayShell(NIM_MODIFY, &data) != FALSE;
     // Later updates carry the usual flags again.
     data = UsualData();
-    TRACE_IF_WIN32_BOOL_FALSE(Shell()(NIM_MODIFY, &data));
+    TRACE_IF_WIN32_BOOL_FALSE(CallTrayShell(NIM_MODIFY, &data));
     return shown;
 }

@@ -1,8 +1,9 @@
-// The toolkit's form on its own: typed references to its controls, a creation that fails
-// cleanly, and fonts replaced without a moment of a deleted font.
+// The toolkit's form on its own: typed references to its controls, notifications back to their
+// control, a creation that fails cleanly, and fonts replaced without a moment of a deleted font.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
+#include <richedit.h>
 
 #include <string>
 #include <vector>
@@ -104,6 +105,49 @@ TEST(FormTest, TypedReferencesReachTheDesignsControlsAndFollowAReplacedWindow) {
     form.Close();
     EXPECT_EQ(form.Handle(), nullptr);
     EXPECT_EQ(button.Handle(), nullptr) << "no handle kept of a destroyed window";
+}
+
+// WM_NOTIFY goes back to the control that sent it, as WM_COMMAND does: the rich edit box hears
+// its own right-button release, and nothing another control says.
+TEST(FormTest, ANotificationComesBackToTheControlThatSentIt) {
+    Form form(TestDesign());
+    RichEditBox& log = form.Require<RichEditBox>(L"日志");
+    EditBox& edit = form.Require<EditBox>(L"编辑框");
+    ASSERT_TRUE(form.Create(nullptr, false)) << testing::PrintToString(form.CreateError());
+    int releases = 0;
+    log.onRightButtonUp = [&] { ++releases; };
+    SendMessageW(log.Handle(), EM_SETEVENTMASK, 0, SendMessageW(log.Handle(), EM_GETEVENTMASK, 0, 0) | ENM_MOUSEEVENTS);
+
+    struct Case {
+        const char* what;
+        UINT message;
+        int releases;
+    } cases[] = {
+        {"the right button released", WM_RBUTTONUP, 1},
+        {"the right button pressed", WM_RBUTTONDOWN, 0},
+        {"the left button released", WM_LBUTTONUP, 0},
+    };
+    for (const Case& c : cases) {
+        releases = 0;
+        SendMessageW(log.Handle(), c.message, 0, MAKELPARAM(5, 5));
+        EXPECT_EQ(releases, c.releases) << c.what;
+    }
+
+    // The same notification from another control is not the box's.
+    releases = 0;
+    MSGFILTER filter{};
+    filter.nmhdr.hwndFrom = edit.Handle();
+    filter.nmhdr.idFrom = IdEdit;
+    filter.nmhdr.code = EN_MSGFILTER;
+    filter.msg = WM_RBUTTONUP;
+    SendMessageW(form.Handle(), WM_NOTIFY, IdEdit, reinterpret_cast<LPARAM>(&filter));
+    EXPECT_EQ(releases, 0);
+    // From the box itself it is.
+    filter.nmhdr.hwndFrom = log.Handle();
+    filter.nmhdr.idFrom = IdLog;
+    SendMessageW(form.Handle(), WM_NOTIFY, IdLog, reinterpret_cast<LPARAM>(&filter));
+    EXPECT_EQ(releases, 1);
+    form.Close();
 }
 
 TEST(FormTest, ANameMissingFromTheDesignFailsTheCreationNamingIt) {

@@ -14,7 +14,7 @@
 #include "app/CloudPage.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowIds.h"
-#include "app/MainWindowTestHooks.h"
+#include "app/MainMenu.h"
 #include "app/TrayEvents.h"
 #include "base/DcOwners.h"
 #include "base/SystemMessage.h"

@@ -16,7 +16,6 @@
 #include "app/MainWindowIds.h"
 #include "app/SettingsWindow.h"
 #include "app/SettingsWindowIds.h"
-#include "app/SettingsWindowTestHooks.h"
 #include "app/Startup.h"
 #include "base/Text.h"
 #include "base/UniqueHandle.h"

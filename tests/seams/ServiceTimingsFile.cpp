@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/UniqueHandle.h"
-#include "services/TimingsAtStart.h"
+#include "services/ServiceTimings.h"
 
 namespace {
 
@@ -43,9 +43,7 @@ int32_t* Field(ServiceTimings& t, const std::string& name) {
     return nullptr;
 }
 
-}  // namespace
-
-ServiceTimings ServiceTimingsAtStart() {
+ServiceTimings ReadTimings() {
     ServiceTimings timings;
     const std::string text = ReadBesideExecutable(L"service-timings");
     size_t pos = 0;
@@ -59,5 +57,12 @@ ServiceTimings ServiceTimingsAtStart() {
         if (int32_t* field = Field(timings, line.substr(0, equals)))
             *field = static_cast<int32_t>(std::strtol(line.c_str() + equals + 1, nullptr, 10));
     }
+    return timings;
+}
+
+}  // namespace
+
+const ServiceTimings& Timings() {
+    static const ServiceTimings timings = ReadTimings();
     return timings;
 }

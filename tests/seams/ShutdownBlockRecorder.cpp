@@ -1,5 +1,5 @@
-// Linked into VelmoBotRunSeamed.exe, a test build of the manager: its shutdown block reason calls
-// go to the system and are recorded in "shutdown-block.events" beside the executable, one line a
+// Linked into VelmoBotRunSeamed.exe, a test build of the manager, in place of app/ShutdownBlock:
+// its shutdown block reason calls go to the system and are recorded in "shutdown-block.events" beside the executable, one line a
 // call: "<call> <result> <held>", held being the reason the system holds afterwards as
 // ShutdownBlockReasonQuery tells it ("-" for none), or "?" where that call is missing (Wine 8 has
 // none, and its other two answer FALSE). The query only answers on the window's
@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "app/ExitPathTestHooks.h"
+#include "app/ShutdownBlock.h"
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
 
@@ -43,21 +43,16 @@ void Record(const std::wstring& line) {
     WriteFile(file.get(), bytes.data(), (DWORD)bytes.size(), &written, nullptr);
 }
 
-BOOL WINAPI RecordedCreate(HWND window, LPCWSTR reason) {
+}  // namespace
+
+BOOL HoldSessionEndFor(HWND window, LPCWSTR reason) {
     const BOOL result = ShutdownBlockReasonCreate(window, reason);
     Record(std::wstring(L"create ") + (result ? L"1 " : L"0 ") + Held(window));
     return result;
 }
 
-BOOL WINAPI RecordedDestroy(HWND window) {
+BOOL ReleaseSessionEnd(HWND window) {
     const BOOL result = ShutdownBlockReasonDestroy(window);
     Record(std::wstring(L"destroy ") + (result ? L"1 " : L"0 ") + Held(window));
     return result;
 }
-
-const bool installed = [] {
-    SetShutdownBlockCalls({&RecordedCreate, &RecordedDestroy});
-    return true;
-}();
-
-}  // namespace

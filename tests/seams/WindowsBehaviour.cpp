@@ -1,5 +1,6 @@
-// Linked into VelmoBotRunSeamed.exe, a test build of the manager, and into nothing else: there the
-// manager meets what Windows does where Wine does otherwise.
+// Linked into VelmoBotRunSeamed.exe, a test build of the manager, and into nothing else: its
+// console calls and its AddConsoleCtrlHandler stand in for the program's own (services/ConsoleCalls,
+// services/CtrlHandlerAdd), so the manager meets what Windows does where Wine does otherwise.
 //  - Windows resets a process's table of console control handlers at every AttachConsole and
 //    FreeConsole (Wine keeps it): this build loses its handlers at each.
 //  - Windows delivers a Ctrl+C raised in a console to every process attached to it, the one that
@@ -10,10 +11,12 @@
 //    place of the program's own, refuses every handler.
 #include <windows.h>
 
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "base/UniqueHandle.h"
-#include "services/ConsoleControlTestHooks.h"
+#include "services/ConsoleCalls.h"
 #include "services/CtrlHandlerAdd.h"
 
 namespace {
@@ -45,13 +48,41 @@ bool BesideExecutable(const wchar_t* name) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-const bool installed = [] {
-    SetConsoleAttachHook(EmptyCtrlHandlerTable);
-    if (UnderWine()) SetCtrlCRaisedHook(DeliverCtrlCToSelf);
-    return true;
-}();
+// Every handler the manager has added: Windows' reset of the table takes them all out, leaving
+// the default handler, which ends the process.
+std::mutex handlersLock;
+std::set<PHANDLER_ROUTINE>& AddedHandlers() {
+    static std::set<PHANDLER_ROUTINE> handlers;
+    return handlers;
+}
+
+void EmptyCtrlHandlerTable() {
+    std::lock_guard<std::mutex> lock(handlersLock);
+    for (PHANDLER_ROUTINE handler : AddedHandlers()) {
+        while (SetConsoleCtrlHandler(handler, FALSE)) {
+        }
+    }
+}
 
 }  // namespace
+
+bool AttachToConsoleOf(uint32_t processId) {
+    const bool attached = AttachConsole(processId) != FALSE;
+    // A refused attach may reset the table as well.
+    EmptyCtrlHandlerTable();
+    return attached;
+}
+
+void DetachFromConsole() {
+    FreeConsole();
+    EmptyCtrlHandlerTable();
+}
+
+bool RaiseCtrlCInConsole() {
+    if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) return false;
+    if (UnderWine()) DeliverCtrlCToSelf();
+    return true;
+}
 
 bool AddConsoleCtrlHandler(PHANDLER_ROUTINE handler) {
     static const bool refuse = BesideExecutable(L"refuse-ctrl-handler");
@@ -59,5 +90,8 @@ bool AddConsoleCtrlHandler(PHANDLER_ROUTINE handler) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
-    return SetConsoleCtrlHandler(handler, TRUE) != FALSE;
+    std::lock_guard<std::mutex> lock(handlersLock);
+    if (!SetConsoleCtrlHandler(handler, TRUE)) return false;
+    AddedHandlers().insert(handler);
+    return true;
 }

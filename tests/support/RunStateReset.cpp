@@ -23,3 +23,7 @@ void ResetRunState() {
     run.OutsideJobNoticeGiven = false;
     ResetEvent(run.ExitSignal.get());
 }
+
+uint64_t WatchdogEndsTakenIn() { return CurrentRun().EndsTakenIn.load(); }
+uint64_t WatchdogEndsLeftToTicks() { return CurrentRun().EndsLeftToTicks.load(); }
+uint64_t WatchdogLooksDone() { return CurrentRun().LooksDone.load(); }

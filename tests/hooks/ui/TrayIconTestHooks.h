@@ -1,5 +1,6 @@
 #pragma once
-// The tray icon's seam for tests; included by tests (and the tray icon) only.
+// The tray icon's seam for tests (TrayShellStandIn.cpp, linked in place of the program's
+// ui/TrayShell.cpp).
 #include <windows.h>
 #include <shellapi.h>
 

@@ -1,5 +1,6 @@
 #pragma once
-// Seams of the services for tests; included by tests only.
+// Seams of the services for tests: stand-ins linked in place of the program's own
+// (ServiceTimingsStandIn.cpp, LaunchCallsStandIn.cpp) and helpers of the tests' own.
 #include <windows.h>
 
 #include <cstdint>

@@ -1,12 +1,11 @@
 #pragma once
-// Seams of the settings for tests; included by tests only.
+// Seams of the settings for tests: stand-ins linked in place of the program's RunDirectory.cpp,
+// FolderProbe.cpp and IniRetryPause.cpp, and the reset of the settings' state.
 #include <functional>
 #include <string>
 
 // Empty settings, no INI path, the settings and the day files beside the executable.
 void ResetConfigState();
-// The settings and the day files beside the executable, as before ChooseDataFolders.
-void ResetDataFolders();
 // Stands in for the test of whether a folder takes new files; null for the real one.
 void SetFolderWritableForTests(std::function<bool(const std::wstring& folder)> check);
 // The directory that stands for the executable's; empty for the real one.

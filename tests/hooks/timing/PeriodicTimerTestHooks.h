@@ -1,5 +1,6 @@
 #pragma once
-// The period of a PeriodicTimer, asked and changed by tests only.
+// The period of a PeriodicTimer, asked and changed by tests only (friends of the class, defined
+// in the tests: PeriodicTimerPeriod.cpp).
 #include <cstdint>
 
 #include "timing/PeriodicTimer.h"

@@ -1,5 +1,6 @@
 #pragma once
-// Seams of the log for tests; included by tests only.
+// Seams of the log for tests: stand-ins linked in place of the program's LogBoxLimits, LogBoxRtf,
+// LogClock and DayFileWrite.
 #include <windows.h>
 
 // Other limits of the log box than LogBoxMaxLines and LogBoxTrimLines; 0 puts back the constants.

@@ -1,5 +1,6 @@
 #pragma once
-// A seam of PumpingWait for tests; included by tests only.
+// A seam of PumpingWait for tests (PumpingWaitTimeStandIn.cpp, linked in place of the program's
+// timing/PumpingWaitTime.cpp).
 #include <cstdint>
 
 // Tests of other parts set a hook that receives each wait's milliseconds instead of waiting;

@@ -1,0 +1,3 @@
+#include "app/ExitWorkWait.h"
+
+int ExitWorkWaitMs() { return 20000; }

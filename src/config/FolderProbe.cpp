@@ -1,0 +1,3 @@
+#include "config/DataFolders.h"
+
+bool FolderTakesFiles(const std::wstring& folder) { return ProbeFolderForFiles(folder); }

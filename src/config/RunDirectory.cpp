@@ -1,0 +1,3 @@
+#include "config/AppConfig.h"
+
+std::wstring RunDirectory() { return ExecutableFolder(); }

@@ -1,0 +1,7 @@
+#include "log/LogBoxLimits.h"
+
+#include "log/Log.h"
+
+int LogBoxMaxLineCount() { return LogBoxMaxLines; }
+
+int LogBoxTrimLineCount() { return LogBoxTrimLines; }

@@ -1,3 +1,0 @@
-#include "services/TimingsAtStart.h"
-
-ServiceTimings ServiceTimingsAtStart() { return {}; }
