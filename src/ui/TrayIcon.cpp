@@ -2,6 +2,7 @@
 
 #include "ui/TrayIconTestHooks.h"
 
+#include "base/LateCalls.h"
 #include "base/Trace.h"
 
 #include <cwchar>
@@ -16,7 +17,7 @@ void CopyCut(wchar_t* dest, size_t capacity, const std::wstring& text) {
 
 // Every call to the shell goes through this, so tests can put a shell of their own in front.
 TrayShellCall& Shell() {
-    static TrayShellCall call = Shell_NotifyIconW;
+    static TrayShellCall call = Late::Shell_NotifyIconW;
     return call;
 }
 
@@ -30,7 +31,7 @@ TrayMessageFilterCall& MessageFilter() {
 }
 }  // namespace
 
-void SetTrayShellCallForTests(TrayShellCall call) { Shell() = call ? std::move(call) : Shell_NotifyIconW; }
+void SetTrayShellCallForTests(TrayShellCall call) { Shell() = call ? std::move(call) : Late::Shell_NotifyIconW; }
 void SetTrayMessageFilterCallForTests(TrayMessageFilterCall call) {
     MessageFilter() = call ? std::move(call) : SystemMessageFilter;
 }
