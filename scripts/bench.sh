@@ -17,4 +17,7 @@ velmo_display virtual
 # A prefix of its own, so a test run ending its server does not end the benchmark.
 velmo_prefix "$build/wineprefix-bench"
 velmo_server
+# Wine's desktop stays up as on Windows, so no measured program starts it (see scripts/test.sh).
+velmo_detached "$VELMO_WINE_LOADER" "$build/bin/velmo_desktop.exe" &
+velmo_detached "$VELMO_WINE_LOADER" rundll32.exe user32.dll,GetDesktopWindow || true
 "$VELMO_WINE_LOADER" "$build/bin/$name.exe" "$@" </dev/null

@@ -1,3 +1,5 @@
 #include "app/ShellOpen.h"
 
-bool OpenWithShell(SHELLEXECUTEINFOW* info) { return ShellExecuteExW(info) != FALSE; }
+#include "base/LateCalls.h"
+
+bool OpenWithShell(SHELLEXECUTEINFOW* info) { return Late::ShellExecuteExW(info) != FALSE; }

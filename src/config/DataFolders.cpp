@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "base/ComOwners.h"
+#include "base/LateCalls.h"
 #include "base/UniqueHandle.h"
 #include "config/AppConfig.h"
 #include "config/ConfigState.h"
@@ -24,7 +25,7 @@ std::wstring Fallback() {
     if (base.empty()) {
         UniqueCoTaskMemString known;
         // The path is allocated even when the call fails, and is the caller's to free either way.
-        if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, known.put())) && known) base = known.get();
+        if (SUCCEEDED(Late::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, known.put())) && known) base = known.get();
     }
     if (base.empty()) return {};
     if (base.back() == L'\\') base.pop_back();

@@ -1,11 +1,11 @@
 #include "services/LaunchCommand.h"
 
 #include <windows.h>
-#include <shlwapi.h>
 
 #include <cwchar>
 #include <vector>
 
+#include "base/LateCalls.h"
 #include "config/AppConfig.h"
 #include "config/PathChecks.h"
 #include "services/LaunchCalls.h"
@@ -105,7 +105,7 @@ std::wstring BatchCommandLine() {
 LaunchCommand CommandForRunFile(const std::wstring& runFile) {
     const std::wstring path = AbsoluteRunFile(runFile);
     LaunchCommand command{path, std::nullopt, ServiceWorkingDirectory(path), std::nullopt};
-    const wchar_t* extension = PathFindExtensionW(path.c_str());
+    const wchar_t* extension = Late::PathFindExtensionW(path.c_str());
     // Only a lower-case ".py" counts, as before. A batch file counts in any letter case, as it
     // does for the system, which would otherwise hand its path to the interpreter unquoted.
     if (wcscmp(extension, L".py") == 0) {

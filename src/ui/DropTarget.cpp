@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/ComOwners.h"
+#include "base/LateCalls.h"
 #include "base/Text.h"
 #include "base/UniqueHandle.h"
 
@@ -79,13 +80,13 @@ bool ReadFiles(IDataObject* data, std::wstring& text) {
     Medium m;
     if (!m.Get(data, CF_HDROP)) return false;
     auto drop = static_cast<HDROP>(m.Global());
-    UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    UINT count = Late::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
     if (count == 0) return false;
     text.clear();
     for (UINT i = 0; i < count; ++i) {
-        UINT length = DragQueryFileW(drop, i, nullptr, 0);
+        UINT length = Late::DragQueryFileW(drop, i, nullptr, 0);
         std::wstring path((size_t)length + 1, L'\0');
-        length = DragQueryFileW(drop, i, path.data(), length + 1);
+        length = Late::DragQueryFileW(drop, i, path.data(), length + 1);
         path.resize(length);
         text += path;
         if (count > 1) text += L"\r\n";

@@ -67,7 +67,8 @@ bool PictureButton::OnDrawItem(const DRAWITEMSTRUCT& item) {
         UniqueMemoryDc mem(CreateCompatibleDC(dc));
         const SelectedObject picture(mem.get(), picture_.get());
         BLENDFUNCTION blend{AC_SRC_OVER, 0, BYTE(disabled ? 110 : 255), AC_SRC_ALPHA};
-        AlphaBlend(dc, x, y, size, size, mem.get(), 0, 0, size, size, blend);
+        // gdi32's own AlphaBlend: msimg32 would be one more library to load before the window.
+        GdiAlphaBlend(dc, x, y, size, size, mem.get(), 0, 0, size, size, blend);
         textRect.left = x + size;
         // The caption keeps the picture's margin from the right edge too: centred in what is left
         // beside the picture alone, a two-character caption touched the edge at 144 DPI and more.

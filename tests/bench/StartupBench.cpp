@@ -6,7 +6,9 @@
 // "Shown and answering": a visible top-level window of the new process exists and its thread has
 // answered a sent message, which it does only once it waits for messages. The window is looked
 // for every millisecond or so.
-// Usage: StartupBench [ROUNDS]   (15 by default; each round runs both programs once)
+// Usage: StartupBench [ROUNDS] [EARLIER_MANAGER.exe]   (15 rounds by default; each round runs
+// every program once, in turns). An earlier build of the manager, when given, takes its turn in
+// the same rounds, so a before and a now are measured under the same load.
 #include <windows.h>
 
 #include <algorithm>
@@ -110,31 +112,46 @@ HWND LogBoxOf(DWORD pid) {
 
 }  // namespace
 
+struct Program {
+    const char* name;
+    bool isManager;
+    std::wstring exe;
+    std::vector<double> shown, answering;
+};
+
 int wmain(int argc, wchar_t** argv) {
     const int rounds = argc > 1 ? std::max(1, _wtoi(argv[1])) : 15;
     TempDir folder(L"startup-bench");
-    const std::wstring manager = folder / L"VelmoBotRun.exe";
-    const std::wstring minimal = folder / L"minimal_window.exe";
-    if (!CopyFileW((BinDirectory() + L"\\VelmoBotRun.exe").c_str(), manager.c_str(), FALSE) ||
-        !CopyFileW((BinDirectory() + L"\\minimal_window.exe").c_str(), minimal.c_str(), FALSE)) {
+    // Each manager in a folder of its own: its window class and instance mutex follow the folder.
+    TempDir earlierFolder(L"startup-bench-earlier");
+    std::vector<Program> programs = {{"manager", true, folder / L"VelmoBotRun.exe", {}, {}},
+                                     {"minimal", false, folder / L"minimal_window.exe", {}, {}}};
+    bool copied = CopyFileW((BinDirectory() + L"\\VelmoBotRun.exe").c_str(), programs[0].exe.c_str(), FALSE) &&
+                  CopyFileW((BinDirectory() + L"\\minimal_window.exe").c_str(), programs[1].exe.c_str(), FALSE);
+    if (argc > 2) {
+        programs.push_back({"earlier", true, earlierFolder / L"VelmoBotRun.exe", {}, {}});
+        copied = copied && CopyFileW(argv[2], programs[2].exe.c_str(), FALSE);
+    }
+    if (!copied) {
         std::printf("cannot copy the programs into %ls\n", folder.Path().c_str());
         return 1;
     }
-    std::vector<double> managerShown, managerAnswering, minimalShown, minimalAnswering;
+    const size_t count = programs.size();
     std::printf("exec -> window shown / shown and answering, ms\n");
     for (int round = 0; round < rounds; ++round) {
-        // Alternating order: each program runs first in half of the rounds.
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool isManager = (round + turn) % 2 == 0;
+        // In turns: each program runs first in as many rounds as the others.
+        for (size_t turn = 0; turn < count; ++turn) {
+            Program& program = programs[(round + turn) % count];
+            const bool isManager = program.isManager;
+            const std::wstring exeFolder = program.exe.substr(0, program.exe.find_last_of(L'\\'));
             UniqueHandle process;
             DWORD pid = 0;
-            const Run run = TimeOne(isManager ? manager : minimal, folder.Path(), process, pid);
-            std::printf("round %2d  %-8s %7.1f %7.1f\n", round + 1, isManager ? "manager" : "minimal", run.shownMs,
-                        run.answeringMs);
+            const Run run = TimeOne(program.exe, exeFolder, process, pid);
+            std::printf("round %2d  %-8s %7.1f %7.1f\n", round + 1, program.name, run.shownMs, run.answeringMs);
             std::fflush(stdout);
             if (run.answeringMs >= 0) {
-                (isManager ? managerShown : minimalShown).push_back(run.shownMs);
-                (isManager ? managerAnswering : minimalAnswering).push_back(run.answeringMs);
+                program.shown.push_back(run.shownMs);
+                program.answering.push_back(run.answeringMs);
             }
             if (!process) continue;
             if (isManager) {
@@ -153,13 +170,15 @@ int wmain(int argc, wchar_t** argv) {
             WaitForSingleObject(process.get(), 20000);
         }
     }
-    const double mShown = Median(managerShown), mAnswering = Median(managerAnswering);
-    const double nShown = Median(minimalShown), nAnswering = Median(minimalAnswering);
-    std::printf("\nmedian of %zu / %zu runs      shown  answering\n", managerAnswering.size(),
-                minimalAnswering.size());
-    std::printf("manager                   %7.1f %7.1f\n", mShown, mAnswering);
-    std::printf("minimal window            %7.1f %7.1f\n", nShown, nAnswering);
+    const double nShown = Median(programs[1].shown), nAnswering = Median(programs[1].answering);
+    std::printf("\nmedians (runs)            shown  answering\n");
+    for (const Program& p : programs)
+        std::printf("%-8s (%2zu)             %7.1f %7.1f\n", p.name, p.answering.size(), Median(p.shown),
+                    Median(p.answering));
     if (nShown > 0 && nAnswering > 0)
-        std::printf("ratio (manager/minimal)   %7.2f %7.2f\n", mShown / nShown, mAnswering / nAnswering);
+        for (const Program& p : programs)
+            if (p.isManager)
+                std::printf("ratio (%s/minimal)  %7.2f %7.2f\n", p.name, Median(p.shown) / nShown,
+                            Median(p.answering) / nAnswering);
     return 0;
 }

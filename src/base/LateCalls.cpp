@@ -1,0 +1,82 @@
+#include "base/LateCalls.h"
+
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <cwchar>
+#include <string>
+
+#include "base/Trace.h"
+
+namespace {
+
+// The system's own declaration gives each pointer its type, calling convention and all; decltype
+// does not make the executable import the function.
+template <typename Pointer>
+Pointer Find(const wchar_t* library, const char* function) {
+    return reinterpret_cast<Pointer>(SystemFunction(library, function));
+}
+
+HMODULE LoadFromSystemFolder(const wchar_t* library) {
+    // By full path: the program's own folder, searched first by a bare name, is not asked. (The
+    // search flags of LoadLibraryExW need an update on Windows 7.)
+    wchar_t folder[MAX_PATH];
+    const UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return nullptr;
+    const std::wstring path = std::wstring(folder, n) + L"\\" + library;
+    return LoadLibraryW(path.c_str());
+}
+
+// What each call answers when its function could not be had.
+template <typename Result>
+Result Unavailable(Result failed) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return failed;
+}
+
+}  // namespace
+
+FARPROC SystemFunction(const wchar_t* library, const char* function) {
+    // Never freed: see the header.
+    HMODULE module = GetModuleHandleW(library);
+    if (!module) module = LoadFromSystemFolder(library);
+    if (!module) {
+        TraceWin32Failure(__FILE__, __LINE__, "LoadLibraryW", GetLastError());
+        return nullptr;
+    }
+    FARPROC address = GetProcAddress(module, function);
+    if (!address) TraceWin32Failure(__FILE__, __LINE__, function, GetLastError());
+    return address;
+}
+
+namespace Late {
+
+BOOL Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data) {
+    static const auto call = Find<decltype(&::Shell_NotifyIconW)>(L"shell32.dll", "Shell_NotifyIconW");
+    return call ? call(message, data) : Unavailable<BOOL>(FALSE);
+}
+
+UINT DragQueryFileW(HDROP drop, UINT index, LPWSTR file, UINT capacity) {
+    static const auto call = Find<decltype(&::DragQueryFileW)>(L"shell32.dll", "DragQueryFileW");
+    return call ? call(drop, index, file, capacity) : Unavailable<UINT>(0);
+}
+
+HRESULT SHGetKnownFolderPath(REFKNOWNFOLDERID folder, DWORD flags, HANDLE token, PWSTR* path) {
+    static const auto call = Find<decltype(&::SHGetKnownFolderPath)>(L"shell32.dll", "SHGetKnownFolderPath");
+    if (call) return call(folder, flags, token, path);
+    if (path) *path = nullptr;
+    return Unavailable(HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND));
+}
+
+BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
+    static const auto call = Find<decltype(&::ShellExecuteExW)>(L"shell32.dll", "ShellExecuteExW");
+    return call ? call(info) : Unavailable<BOOL>(FALSE);
+}
+
+const wchar_t* PathFindExtensionW(const wchar_t* path) {
+    static const auto call = Find<decltype(&::PathFindExtensionW)>(L"shlwapi.dll", "PathFindExtensionW");
+    if (call) return call(path);
+    return Unavailable(path ? path + wcslen(path) : nullptr);
+}
+
+}  // namespace Late

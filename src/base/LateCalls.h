@@ -1,0 +1,29 @@
+#pragma once
+// Calls into system libraries that nothing needs before the main window shows. The loader maps
+// every library the executable imports, and all that each of them imports in turn, before
+// wWinMain runs; shell32 alone brings shlwapi and shcore along. Reached through here, a library
+// loads at its first call instead. A library or function that cannot be had fails that call,
+// traced, with the last error set, as the call itself would fail; nothing raises an exception
+// (as a linker's delay-load helper would).
+#include <windows.h>
+#include <shellapi.h>
+#include <shtypes.h>
+
+// The address of function in the system folder's library, or nullptr (traced, last error set).
+// The library is loaded by its full path on first use and stays for the rest of the process: a
+// drop target or the tray may call into it until the very end.
+FARPROC SystemFunction(const wchar_t* library, const char* function);
+
+// One name a function, as the system spells it; each answers as the function does when it fails.
+namespace Late {
+// FALSE.
+BOOL Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data);
+// 0.
+UINT DragQueryFileW(HDROP drop, UINT index, LPWSTR file, UINT capacity);
+// The error as an HRESULT, *path null.
+HRESULT SHGetKnownFolderPath(REFKNOWNFOLDERID folder, DWORD flags, HANDLE token, PWSTR* path);
+// FALSE.
+BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info);
+// The path's end (no extension).
+const wchar_t* PathFindExtensionW(const wchar_t* path);
+}  // namespace Late
