@@ -35,12 +35,13 @@ velmo_server
 # so no test starts it; the second call returns once it is there.
 velmo_detached "$VELMO_WINE_LOADER" "$build/bin/velmo_desktop.exe" &
 velmo_detached "$VELMO_WINE_LOADER" rundll32.exe user32.dll,GetDesktopWindow || true
-# End-to-end cases mostly wait on the program's real timing, so they run side by side. Their
+# Most cases wait far more than they compute (on timers, on processes of their own, on windows),
+# so eight run side by side on two cores; past that the machine's time is spent, not waited. Their
 # whole output goes to a log; the terminal gets a short summary of it.
 log="$build/test-log.txt"
 echo "test: running the tests; the full output goes to $log"
 status=0
-ctest --test-dir "$build" -V --timeout 300 -j "${VELMO_TEST_JOBS:-4}" "$@" >"$log" 2>&1 || status=$?
+ctest --test-dir "$build" -V --timeout 300 -j "${VELMO_TEST_JOBS:-8}" "$@" >"$log" 2>&1 || status=$?
 bash "$root/scripts/test-summary.sh" "$log" || true
 echo "test: full log: $log"
 # The closing line CI reads: "N passed, N failed".
