@@ -2,21 +2,7 @@
 
 #include <utility>
 
-#include "base/ScopeExit.h"
-
-namespace {
-// Holds lock exclusively until the result goes.
-[[nodiscard]] auto HoldExclusive(SRWLOCK& lock) {
-    AcquireSRWLockExclusive(&lock);
-    return ScopeExit([&lock] { ReleaseSRWLockExclusive(&lock); });
-}
-
-// Holds lock shared until the result goes.
-[[nodiscard]] auto HoldShared(SRWLOCK& lock) {
-    AcquireSRWLockShared(&lock);
-    return ScopeExit([&lock] { ReleaseSRWLockShared(&lock); });
-}
-}  // namespace
+#include "base/SrwLockHold.h"
 
 PeriodicTimer::~PeriodicTimer() {
     const auto held = HoldExclusive(lock_);

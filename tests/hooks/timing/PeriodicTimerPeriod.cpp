@@ -1,18 +1,6 @@
 #include "timing/PeriodicTimerTestHooks.h"
 
-#include "base/ScopeExit.h"
-
-namespace {
-[[nodiscard]] auto HoldExclusive(SRWLOCK& lock) {
-    AcquireSRWLockExclusive(&lock);
-    return ScopeExit([&lock] { ReleaseSRWLockExclusive(&lock); });
-}
-
-[[nodiscard]] auto HoldShared(SRWLOCK& lock) {
-    AcquireSRWLockShared(&lock);
-    return ScopeExit([&lock] { ReleaseSRWLockShared(&lock); });
-}
-}  // namespace
+#include "base/SrwLockHold.h"
 
 bool SetTimerPeriod(PeriodicTimer& timer, int32_t period) {
     if (period < 0) return false;
