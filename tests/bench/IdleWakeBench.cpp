@@ -47,16 +47,6 @@ std::wstring EventName(const std::wstring& token, const wchar_t* what) {
     return L"Local\\VelmoIdleBench-" + token + L"-" + what;
 }
 
-std::string ReadAll(const std::wstring& path) {
-    UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    std::string text;
-    if (!file) return text;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
-    return text;
-}
-
 std::string Narrow(const std::wstring& text) { return Utf16ToUtf8(text); }
 
 // ---- the measuring side ----
@@ -70,7 +60,7 @@ unsigned long LinuxProcessWith(const std::string& token) {
         wchar_t* end = nullptr;
         unsigned long pid = wcstoul(entry.cFileName, &end, 10);
         if (pid == 0 || *end) continue;
-        std::string line = ReadAll(L"Z:\\proc\\" + std::wstring(entry.cFileName) + L"\\cmdline");
+        std::string line = ReadFileBytes(L"Z:\\proc\\" + std::wstring(entry.cFileName) + L"\\cmdline");
         for (char& c : line)
             if (c == '\0') c = ' ';
         if (line.find(token) != std::string::npos && line.find("--ui") != std::string::npos) return pid;
@@ -86,7 +76,7 @@ struct Switches {
 Switches MainThreadSwitches(unsigned long pid) {
     Switches s;
     const std::wstring id = std::to_wstring(pid);
-    const std::string text = ReadAll(L"Z:\\proc\\" + id + L"\\task\\" + id + L"\\status");
+    const std::string text = ReadFileBytes(L"Z:\\proc\\" + id + L"\\task\\" + id + L"\\status");
     auto field = [&text](const char* name, long long* value) {
         size_t at = text.find(std::string("\n") + name);
         if (at == std::string::npos) return false;

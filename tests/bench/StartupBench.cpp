@@ -53,17 +53,6 @@ HWND VisibleWindowOf(DWORD pid) {
     return found;
 }
 
-std::wstring WindowText(HWND hwnd) {
-    DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return {};
-    std::wstring text(length + 1, L'\0');
-    DWORD_PTR got = 0;
-    SendMessageTimeoutW(hwnd, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 5000,
-                        &got);
-    text.resize(got);
-    return text;
-}
-
 struct Run {
     double shownMs = -1;      // a visible window of the process exists
     double answeringMs = -1;  // and its thread answered a sent message
@@ -159,7 +148,7 @@ int wmain(int argc, wchar_t** argv) {
                 // so it does not weigh on it: the settings line closes the start-up worker.
                 const double giveUp = Now() + 20000;
                 while (Now() < giveUp) {
-                    if (WindowText(LogBoxOf(pid)).find(L"软件设置已更新") != std::wstring::npos) break;
+                    if (WindowTextOf(LogBoxOf(pid)).find(L"软件设置已更新") != std::wstring::npos) break;
                     Sleep(20);
                 }
                 TerminateProcess(process.get(), 0);

@@ -140,15 +140,7 @@ void ManagerRun::Click(int id) const { PostMessageW(Control(id), BM_CLICK, 0, 0)
 
 std::wstring ManagerRun::LogText() const {
     HWND box = Control(IdLogBox);
-    if (!box) return {};
-    DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(box, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return {};
-    std::wstring text(length + 1, L'\0');
-    DWORD_PTR got = 0;
-    SendMessageTimeoutW(box, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 5000,
-                        &got);
-    text.resize(got);
-    return text;
+    return box ? WindowTextOf(box) : std::wstring();
 }
 
 std::vector<std::wstring> ManagerRun::LogLines() const {

@@ -8,23 +8,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/UniqueHandle.h"
+#include "config/AppConfig.h"
 #include "services/ServiceTimings.h"
+#include "support/TempDir.h"
 
 namespace {
-
-std::string ReadBesideExecutable(const wchar_t* name) {
-    wchar_t exe[MAX_PATH * 4];
-    std::wstring path(exe, GetModuleFileNameW(nullptr, exe, MAX_PATH * 4));
-    path = path.substr(0, path.find_last_of(L'\\') + 1) + name;
-    UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    std::string bytes;
-    if (!file) return bytes;
-    char chunk[512];
-    DWORD read = 0;
-    while (ReadFile(file.get(), chunk, sizeof chunk, &read, nullptr) && read > 0) bytes.append(chunk, read);
-    return bytes;
-}
 
 int32_t* Field(ServiceTimings& t, const std::string& name) {
     const struct {
@@ -45,7 +33,7 @@ int32_t* Field(ServiceTimings& t, const std::string& name) {
 
 ServiceTimings ReadTimings() {
     ServiceTimings timings;
-    const std::string text = ReadBesideExecutable(L"service-timings");
+    const std::string text = ReadFileBytes(ExecutableFolder() + L"\\service-timings");
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
