@@ -56,7 +56,11 @@ void OnCreated() {
     GetWindowRect(hwnd, &r);
     SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, ScaleForDpi(512, f.Dpi()),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    // The form was created with every control: the log box exists.
+}
+
+// The log box is made once the window shows (its library is the slowest part of the window),
+// and before anything can write to it.
+void OnControlsCreated() {
     HWND logBox = mainWindow->logBox.Handle();
     ConfigureLogBox(logBox);
     InstallLogBoxProc(logBox);
@@ -125,6 +129,7 @@ bool CreateMainWindow(const std::function<void()>& beforeWorker) {
     MainWindow& w = *mainWindow;
     Form& f = w.form;
     f.onCreated = OnCreated;
+    f.onControlsCreated = OnControlsCreated;
     f.onCloseRequest = OnCloseRequest;
     f.onMessage = OnMessage;
     f.onDestroy = [] {

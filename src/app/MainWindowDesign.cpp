@@ -22,5 +22,6 @@ FormDesign MainWindowDesign(const wchar_t* className) {
         button(L"按钮设置", IdButtonSettings, 296, 16, 72, L"设置", true, true, IDB_SETTINGS),
         ControlDesign{L"编辑框日志", ControlKind::RichEdit, IdLogBox, 16, 112, 352, 352},
     };
+    f.controls.back().afterShown = true;
     return f;
 }

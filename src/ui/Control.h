@@ -37,6 +37,7 @@ public:
     // Read it each time: the log box's window is replaced when it renews itself.
     HWND Handle() const { return hwnd_; }
     ControlKind Kind() const { return design_.kind; }
+    bool AfterShown() const { return design_.afterShown; }
 
     std::wstring Caption() const;
     void SetCaption(const std::wstring& caption);

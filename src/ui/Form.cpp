@@ -41,8 +41,18 @@ bool Form::Create(HWND owner, bool visible) {
         args.width = design_.width;
         args.height = design_.height;
         args.owner = owner;
-        if (CreateFrom(args)) {
-            if (visible) ShowWindow(Handle(), SW_SHOW);
+        holdBack_ = visible;
+        bool made = CreateFrom(args);
+        if (made && visible) {
+            ShowWindow(Handle(), SW_SHOW);
+            // Drawn before the held-back controls load their libraries.
+            UpdateWindow(Handle());
+            made = CreateAfterShown();
+            if (!made) DestroyWindow(Handle());
+        }
+        holdBack_ = false;
+        if (made) {
+            if (onControlsCreated) onControlsCreated();
             return true;
         }
         if (createError_.empty())
@@ -160,14 +170,31 @@ bool Form::OnCreate() {
     SetWindowPos(Handle(), nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
     for (size_t i = 0; i < controls_.Count(); ++i) {
         Control& c = controls_.At(i);
-        if (!c.Create(Handle(), Dpi())) {
-            createError_ = L"The control \"" + c.Name() + L"\" of " + design_.className +
-                           L" could not be created (error " + std::to_wstring(GetLastError()) + L").";
-            return false;
-        }
+        if (holdBack_ && c.AfterShown()) continue;
+        if (!CreateControl(c)) return false;
     }
     created_ = true;
     if (onCreated) onCreated();
+    return true;
+}
+
+bool Form::CreateControl(Control& c) {
+    if (c.Create(Handle(), Dpi())) return true;
+    createError_ = L"The control \"" + c.Name() + L"\" of " + design_.className + L" could not be created (error " +
+                   std::to_wstring(GetLastError()) + L").";
+    return false;
+}
+
+bool Form::CreateAfterShown() {
+    HWND before = HWND_TOP;  // a dialog's tab order is its children's z-order, first on top
+    for (size_t i = 0; i < controls_.Count(); ++i) {
+        Control& c = controls_.At(i);
+        if (c.AfterShown()) {
+            if (!CreateControl(c)) return false;
+            SetWindowPos(c.Handle(), before, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
+        before = c.Handle();
+    }
     return true;
 }
 

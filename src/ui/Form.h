@@ -50,7 +50,10 @@ public:
     UINT Dpi() const override { return Window::Dpi(); }
 
     // Window events.
+    // At the window's creation, before it shows: every control but those made after it shows.
     std::function<void()> onCreated;
+    // Once every control exists, those made after the window showed too; before Create returns.
+    std::function<void()> onControlsCreated;
     // Return true to let the window close.
     std::function<bool()> onCloseRequest;
     // Only for a window whose creation succeeded.
@@ -63,6 +66,9 @@ private:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
     void OnDpiChanged() override;
     bool OnCreate();
+    // The controls held back until the window showed, each in its place in the tab order.
+    bool CreateAfterShown();
+    bool CreateControl(Control& c);
     // WM_COMMAND, WM_NOTIFY, WM_DRAWITEM and WM_CTLCOLOR* go back to the control they came from.
     bool ReflectToControl(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
     void LoadIcons();
@@ -86,6 +92,7 @@ private:
     UniqueIcon iconBig_, iconSmall_;
     std::wstring createError_;
     bool created_ = false;  // WM_CREATE succeeded: the window's handlers have run
+    bool holdBack_ = false;  // the controls made after the window shows wait for it
     bool modalDone_ = false;
     bool inModal_ = false;
     HWND lastFocus_ = nullptr;  // the control that last took the focus

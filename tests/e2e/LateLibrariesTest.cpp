@@ -88,9 +88,10 @@ LoadsBeforeWindow WatchStartup(const std::wstring& exe, DWORD& pid) {
 }  // namespace
 
 // The shell and its helpers load at their first call, after the window shows: linked in, they and
-// everything they load in turn would load before wWinMain. A module list read while each library
+// everything they load in turn would load before wWinMain. The rich edit's library loads with the
+// log box, made once the window shows. A module list read while each library
 // loads, and the window not yet visible, must not name them.
-TEST(Startup, LoadsTheShellLibrariesOnlyAfterItsWindowShows) {
+TEST(Startup, LoadsTheShellAndRichEditLibrariesOnlyAfterItsWindowShows) {
     TestFolder folder(L"late-libraries");
     const std::wstring exe = folder / L"VelmoBotRun.exe";
     ASSERT_TRUE(CopyBinary(RealProduct, exe));
@@ -101,7 +102,7 @@ TEST(Startup, LoadsTheShellLibrariesOnlyAfterItsWindowShows) {
     for (const std::wstring& name : seen.libraries) list += name + L" ";
     // The names are read right: what shows a window was loaded before it.
     ASSERT_NE(list.find(L"user32.dll"), std::wstring::npos) << list;
-    for (const wchar_t* late : {L"shell32.dll", L"shlwapi.dll", L"msimg32.dll"})
+    for (const wchar_t* late : {L"shell32.dll", L"shlwapi.dll", L"msimg32.dll", L"msftedit.dll"})
         EXPECT_EQ(list.find(late), std::wstring::npos) << late << " loaded before the window showed: " << list;
     KillProcess(pid);
 }

@@ -213,6 +213,66 @@ TEST(FormTest, AControlTheSystemRefusesFailsTheWindowWithNothingLeftBehind) {
 
 namespace {
 
+// The form's children from the top of the z-order down, which is a dialog's tab order.
+std::vector<HWND> ChildrenInOrder(HWND form) {
+    std::vector<HWND> children;
+    for (HWND w = GetWindow(form, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) children.push_back(w);
+    return children;
+}
+
+}  // namespace
+
+// A control made after the window shows: absent while the window is made and drawn, there (in its
+// place in the tab order) by the time Create returns; a hidden form makes it at once.
+TEST(FormTest, AControlHeldBackUntilTheWindowShowsKeepsItsPlaceInTheTabOrder) {
+    for (bool visible : {true, false}) {
+        SCOPED_TRACE(visible ? "shown" : "hidden");
+        FormDesign design = TestDesign();
+        design.controls[2].afterShown = true;  // the edit box, between the label and the log
+        Form form(design);
+        EditBox& edit = form.Require<EditBox>(L"编辑框");
+        bool editAtCreation = true, shownAtCreation = true, editWhenComplete = false, shownWhenComplete = false;
+        form.onCreated = [&] {
+            editAtCreation = edit.Handle() != nullptr;
+            shownAtCreation = IsWindowVisible(form.Handle()) != FALSE;
+        };
+        form.onControlsCreated = [&] {
+            editWhenComplete = edit.Handle() != nullptr;
+            shownWhenComplete = IsWindowVisible(form.Handle()) != FALSE;
+        };
+        ASSERT_TRUE(form.Create(nullptr, visible)) << testing::PrintToString(form.CreateError());
+        EXPECT_EQ(editAtCreation, !visible);
+        EXPECT_FALSE(shownAtCreation);
+        EXPECT_TRUE(editWhenComplete);
+        EXPECT_EQ(shownWhenComplete, visible);
+        std::vector<HWND> expected;
+        for (const wchar_t* name : {L"按钮", L"标签", L"编辑框", L"日志"}) expected.push_back(form.Find(name)->Handle());
+        EXPECT_EQ(ChildrenInOrder(form.Handle()), expected);
+        form.Close();
+    }
+    // Refused, it fails the window as any control does, and takes the shown window with it.
+    FormDesign design = TestDesign();
+    design.controls[3].afterShown = true;
+    Form held(design);
+    bool complete = false, destroyed = false;
+    held.onControlsCreated = [&] { complete = true; };
+    held.onDestroy = [&] { destroyed = true; };
+    RefusedChild::id = IdLog;
+    RefusedChild::form = &held;
+    HHOOK hook = SetWindowsHookExW(WH_CBT, RefusedChild::Hook, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    const bool made = held.Create(nullptr, true);
+    UnhookWindowsHookEx(hook);
+    EXPECT_FALSE(made);
+    EXPECT_EQ(held.Handle(), nullptr);
+    EXPECT_TRUE(ThreadWindowsOfClass(L"VelmoBotRun.FormTest").empty()) << "no window left";
+    EXPECT_FALSE(complete);
+    EXPECT_TRUE(destroyed) << "the window was made: its destroy handler undoes what its creation did";
+    EXPECT_NE(held.CreateError().find(L"\"日志\""), std::wstring::npos) << testing::PrintToString(held.CreateError());
+}
+
+namespace {
+
 // Watches the fonts an edit box is given: at each WM_SETFONT, whether the font it had until
 // then still existed.
 struct FontWatch {
