@@ -489,16 +489,19 @@ class ServiceEnd : public Watchdog, public testing::WithParamInterface<EndCase> 
 TEST_P(ServiceEnd, BringsARestartAtOnceOnlyAfterARealRun) {
     const EndCase c = GetParam();
     SetServiceTimings(TestTimings(BriskTimings).LaunchSettle(900).WatchdogPeriod(MinutePeriod).RealRun(c.realRunMs));
+    // The counters only rise, over every case the process runs.
+    const uint64_t looksBefore = WatchdogLooksDone();
     StartServices();
     ASSERT_EQ(ServicesRunning.load(), 1);
     // The tick that comes with the start has looked (and found both alive).
-    ASSERT_TRUE(WaitUntil([&] { return WatchdogLooksDone() >= 1; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return WatchdogLooksDone() > looksBefore; }, 10000));
     ASSERT_TRUE(WaitForWatchdogTick());
     ASSERT_TRUE(WaitUntil([&] { return folder_.ProcessesStarted(); }, 10000));
     const uint64_t launched = Slot(MiraiService).LaunchedAt;
     ASSERT_TRUE(WaitUntil([&] { return GetTickCount64() - launched >= uint64_t(c.lifeMs); }, c.lifeMs + 5000));
     const size_t before = log_.Entries().size();
     const uint64_t leftBefore = WatchdogEndsLeftToTicks();
+    const uint64_t takenBefore = WatchdogEndsTakenIn();
     const uint32_t old = Slot(MiraiService).ProcessId;
     const uint64_t killedAt = SystemNow();
     KillAndWait(old);
@@ -509,7 +512,7 @@ TEST_P(ServiceEnd, BringsARestartAtOnceOnlyAfterARealRun) {
         ASSERT_TRUE(WaitUntil([&] { return WatchdogEndsLeftToTicks() > leftBefore; }, 10000));
         ASSERT_TRUE(WaitForWatchdogTick());
         EXPECT_EQ(log_.Entries().size(), before) << "its end brought nothing";
-        EXPECT_EQ(WatchdogEndsTakenIn(), 0u);
+        EXPECT_EQ(WatchdogEndsTakenIn(), takenBefore);
         // The tick brings it back.
         WatchdogTick();
     }
@@ -534,9 +537,10 @@ INSTANTIATE_TEST_SUITE_P(Runs, ServiceEnd,
 
 TEST_F(Watchdog, AServiceBackAfterItsEndIsWatchedInItsTurn) {
     SetServiceTimings(TestTimings(BriskTimings).LaunchSettle(900).WatchdogPeriod(MinutePeriod).RealRun(0));
+    const uint64_t looksBefore = WatchdogLooksDone();
     StartServices();
     ASSERT_EQ(ServicesRunning.load(), 1);
-    ASSERT_TRUE(WaitUntil([&] { return WatchdogLooksDone() >= 1; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return WatchdogLooksDone() > looksBefore; }, 10000));
     ASSERT_TRUE(WaitForWatchdogTick());
     ASSERT_TRUE(WaitUntil([&] { return folder_.ProcessesStarted(); }, 10000));
     for (int round = 0; round < 2; ++round) {
