@@ -42,12 +42,14 @@ log="$build/test-log.txt"
 echo "test: running the tests; the full output goes to $log"
 status=0
 ctest --test-dir "$build" -V --timeout 300 -j "${VELMO_TEST_JOBS:-8}" "$@" >"$log" 2>&1 || status=$?
-bash "$root/scripts/test-summary.sh" "$log" || true
+summary=$(bash "$root/scripts/test-summary.sh" "$log" || true)
+echo "$summary"
 echo "test: full log: $log"
-# The closing line CI reads: "N passed, N failed".
-passed=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\2 \1/p' "$log" | tail -n 1)
-if [ -n "$passed" ]; then
-  set -- $passed
+# The closing line CI reads: "N passed, N failed", in cases (a CTest test may run several).
+counts=$(sed -n 's/^summary: \([0-9]*\) cases in [0-9]* tests, \([0-9]*\) failed.*$/\1 \2/p' <<<"$summary")
+if grep -q '^[0-9]*% tests passed' "$log" && [ -n "$counts" ]; then
+  set -- $counts
+  [ "$2" -ne 0 ] || [ "$status" -eq 0 ] || echo "test: CTest failed (exit code $status) though no case did"
   echo "$(($1 - $2)) passed, $2 failed"
 else
   echo "0 passed, 0 failed (ctest ended before its summary, exit code $status)"

@@ -92,13 +92,21 @@ Step SetBox(const wchar_t* name, std::wstring text) {
 Step Click(const wchar_t* name) {
     return Do([name] { PostMessageW(Box(name).Handle(), BM_CLICK, 0, 0); });
 }
+// The keys go in only while the window is in the foreground: a button pressed by Space while
+// another test's window has the foreground loses its capture, and with it the press.
 Step Key(const wchar_t* focusedBox, WPARAM key) {
-    return Do([focusedBox, key] {
+    return [focusedBox, key] {
+        if (!SettingsForm()) return false;
+        if (GetForegroundWindow() != Window().Handle()) {
+            SetForegroundWindow(Window().Handle());
+            return false;
+        }
         HWND box = Box(focusedBox).Handle();
         SetFocus(box);
         PostMessageW(box, WM_KEYDOWN, key, 1);
         PostMessageW(box, WM_KEYUP, key, 0xC0000001);
-    });
+        return true;
+    };
 }
 // Waits for the failure message, checks it and dismisses it as the user would.
 Step ExpectFailure(const wchar_t* text) {

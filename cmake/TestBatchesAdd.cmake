@@ -1,0 +1,72 @@
+# Run by CTest (see TestBatches.cmake): lists the program's cases and adds a test per batch of them.
+if(NOT EXISTS "${batch_program}")
+  add_test("${batch_program}_NOT_BUILT" "${batch_program}_NOT_BUILT")
+  return()
+endif()
+# Listed again when the program, its batch settings or this script changed.
+if(NOT EXISTS "${batch_tests}" OR "${batch_program}" IS_NEWER_THAN "${batch_tests}"
+   OR "${CMAKE_PARENT_LIST_FILE}" IS_NEWER_THAN "${batch_tests}"
+   OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${batch_tests}")
+  execute_process(COMMAND ${batch_emulator} "${batch_program}" --gtest_list_tests
+                  WORKING_DIRECTORY "${batch_directory}" TIMEOUT 60
+                  OUTPUT_VARIABLE listing RESULT_VARIABLE listed ERROR_VARIABLE listingErrors)
+  if(NOT listed EQUAL 0)
+    message(WARNING "${batch_program} did not list its tests (${listed}): ${listingErrors}")
+    add_test("${batch_program}_NOT_LISTED" "${batch_program}_NOT_LISTED")
+    return()
+  endif()
+  # "Suite." lines, each followed by its "  Case" lines; a parameter's value follows "  # ".
+  string(REPLACE ";" "\\;" listing "${listing}")
+  string(REPLACE "\r" "" listing "${listing}")
+  string(REPLACE "\n" ";" lines "${listing}")
+  set(content "")
+  set(suite "")
+  set(cases "")
+  set(flush [=[
+    if(cases)
+      list(JOIN cases ":" filter)
+      list(TRANSFORM cases REPLACE "^[^.]*\\." "")
+      list(LENGTH cases count)
+      if(count EQUAL 1)
+        set(name "${suite}.${cases}")
+      else()
+        list(JOIN cases ", " shortNames)
+        set(name "${suite}.{${shortNames}}")
+      endif()
+      math(EXPR timeout "${batch_timeout} * ${count}")
+      string(APPEND content
+             "add_test([==[${name}]==] ${batch_emulator} [==[${batch_program}]==] [==[--gtest_filter=${filter}]==])\n"
+             "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${batch_directory}]==]"
+             " TIMEOUT ${timeout} COST ${cost} LABELS [==[${batch_labels}]==])\n")
+      set(cases "")
+    endif()
+  ]=])
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^([^ #][^ ]*)\\.")
+      set(next "${CMAKE_MATCH_1}")  # the flush matches expressions of its own
+      cmake_language(EVAL CODE "${flush}")
+      set(suite "${next}")
+      set(size ${batch_size})
+      set(cost ${batch_cost})
+      list(FIND batch_alone "${suite}" alone)
+      if(alone GREATER -1)
+        set(size 1)
+        set(cost ${batch_alone_cost})
+      endif()
+    elseif(line MATCHES "^  ([^ #]+)")
+      set(case "${CMAKE_MATCH_1}")
+      # Disabled cases stay out, as GoogleTest leaves them out of a plain run.
+      if(suite MATCHES "^DISABLED_|/DISABLED_" OR case MATCHES "^DISABLED_")
+        continue()
+      endif()
+      list(APPEND cases "${suite}.${case}")
+      list(LENGTH cases count)
+      if(count EQUAL size)
+        cmake_language(EVAL CODE "${flush}")
+      endif()
+    endif()
+  endforeach()
+  cmake_language(EVAL CODE "${flush}")
+  file(WRITE "${batch_tests}" "${content}")
+endif()
+include("${batch_tests}")
