@@ -5,6 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/check-layers.sh"
 bash "$root/tests/scripts/check-layers-test.sh"
+bash "$root/tests/scripts/test-summary-test.sh"
 source "$root/scripts/setup.sh"
 source "$root/scripts/wine-env.sh"
 velmo_pick_arch
