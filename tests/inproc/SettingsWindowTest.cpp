@@ -92,19 +92,30 @@ Step SetBox(const wchar_t* name, std::wstring text) {
 Step Click(const wchar_t* name) {
     return Do([name] { PostMessageW(Box(name).Handle(), BM_CLICK, 0, 0); });
 }
-// The keys go in only while the window is in the foreground: a button pressed by Space while
-// another test's window has the foreground loses its capture, and with it the press.
+// A key pressed and released on the focused box, through the window's modal loop, only while
+// the window is in the foreground. Space goes in back to back, each key as that loop takes it
+// (the dialog keys first): a button loses a press when its capture goes between the two, as it
+// does when another test's window takes the foreground. Enter and Esc, which may save or close
+// the window, are posted, so the loop running this step is not entered again from inside it.
 Step Key(const wchar_t* focusedBox, WPARAM key) {
     return [focusedBox, key] {
         if (!SettingsForm()) return false;
-        if (GetForegroundWindow() != Window().Handle()) {
-            SetForegroundWindow(Window().Handle());
+        HWND window = Window().Handle();
+        if (GetForegroundWindow() != window) {
+            SetForegroundWindow(window);
             return false;
         }
         HWND box = Box(focusedBox).Handle();
         SetFocus(box);
-        PostMessageW(box, WM_KEYDOWN, key, 1);
-        PostMessageW(box, WM_KEYUP, key, 0xC0000001);
+        MSG down{box, WM_KEYDOWN, key, 1}, up{box, WM_KEYUP, key, (LPARAM)0xC0000001};
+        for (MSG* m : {&down, &up}) {
+            if (key == VK_RETURN || key == VK_ESCAPE) {
+                PostMessageW(m->hwnd, m->message, m->wParam, m->lParam);
+            } else if (!IsDialogMessageW(window, m)) {
+                TranslateMessage(m);
+                DispatchMessageW(m);
+            }
+        }
         return true;
     };
 }
