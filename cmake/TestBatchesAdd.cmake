@@ -22,7 +22,8 @@ if(NOT EXISTS "${batch_tests}" OR "${batch_program}" IS_NEWER_THAN "${batch_test
   set(content "")
   set(suite "")
   set(cases "")
-  set(flush [=[
+  # Adds a test for the cases gathered so far.
+  macro(add_batch)
     if(cases)
       list(JOIN cases ":" filter)
       list(TRANSFORM cases REPLACE "^[^.]*\\." "")
@@ -40,11 +41,11 @@ if(NOT EXISTS "${batch_tests}" OR "${batch_program}" IS_NEWER_THAN "${batch_test
              " TIMEOUT ${timeout} COST ${cost} LABELS [==[${batch_labels}]==])\n")
       set(cases "")
     endif()
-  ]=])
+  endmacro()
   foreach(line IN LISTS lines)
     if(line MATCHES "^([^ #][^ ]*)\\.")
-      set(next "${CMAKE_MATCH_1}")  # the flush matches expressions of its own
-      cmake_language(EVAL CODE "${flush}")
+      set(next "${CMAKE_MATCH_1}")  # add_batch matches expressions of its own
+      add_batch()
       set(suite "${next}")
       set(size ${batch_size})
       set(cost ${batch_cost})
@@ -62,11 +63,11 @@ if(NOT EXISTS "${batch_tests}" OR "${batch_program}" IS_NEWER_THAN "${batch_test
       list(APPEND cases "${suite}.${case}")
       list(LENGTH cases count)
       if(count EQUAL size)
-        cmake_language(EVAL CODE "${flush}")
+        add_batch()
       endif()
     endif()
   endforeach()
-  cmake_language(EVAL CODE "${flush}")
+  add_batch()
   file(WRITE "${batch_tests}" "${content}")
 endif()
 include("${batch_tests}")

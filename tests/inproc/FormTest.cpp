@@ -73,6 +73,20 @@ Form* RefusedChild::form = nullptr;
 HFONT RefusedChild::buttonFont = nullptr;
 HBITMAP RefusedChild::buttonPicture = nullptr;
 
+// Creates form while the system refuses its child window with the given id; the hook goes with
+// the creation.
+bool CreateRefusingChild(Form& form, int id, bool visible) {
+    RefusedChild::id = id;
+    RefusedChild::form = &form;
+    RefusedChild::buttonFont = nullptr;
+    RefusedChild::buttonPicture = nullptr;
+    HHOOK hook = SetWindowsHookExW(WH_CBT, RefusedChild::Hook, nullptr, GetCurrentThreadId());
+    EXPECT_NE(hook, nullptr);
+    const bool made = form.Create(nullptr, visible);
+    if (hook) UnhookWindowsHookEx(hook);
+    return made;
+}
+
 }  // namespace
 
 TEST(FormTest, TypedReferencesReachTheDesignsControlsAndFollowAReplacedWindow) {
@@ -186,14 +200,7 @@ TEST(FormTest, AControlTheSystemRefusesFailsTheWindowWithNothingLeftBehind) {
         bool created = false, destroyed = false;
         form.onCreated = [&] { created = true; };
         form.onDestroy = [&] { destroyed = true; };
-        RefusedChild::id = refused;
-        RefusedChild::form = &form;
-        RefusedChild::buttonFont = nullptr;
-        RefusedChild::buttonPicture = nullptr;
-        HHOOK hook = SetWindowsHookExW(WH_CBT, RefusedChild::Hook, nullptr, GetCurrentThreadId());
-        ASSERT_NE(hook, nullptr);
-        bool made = form.Create(nullptr, false);
-        UnhookWindowsHookEx(hook);
+        const bool made = CreateRefusingChild(form, refused, false);
 
         EXPECT_FALSE(made);
         EXPECT_EQ(form.Handle(), nullptr);
@@ -257,12 +264,7 @@ TEST(FormTest, AControlHeldBackUntilTheWindowShowsKeepsItsPlaceInTheTabOrder) {
     bool complete = false, destroyed = false;
     held.onControlsCreated = [&] { complete = true; };
     held.onDestroy = [&] { destroyed = true; };
-    RefusedChild::id = IdLog;
-    RefusedChild::form = &held;
-    HHOOK hook = SetWindowsHookExW(WH_CBT, RefusedChild::Hook, nullptr, GetCurrentThreadId());
-    ASSERT_NE(hook, nullptr);
-    const bool made = held.Create(nullptr, true);
-    UnhookWindowsHookEx(hook);
+    const bool made = CreateRefusingChild(held, IdLog, true);
     EXPECT_FALSE(made);
     EXPECT_EQ(held.Handle(), nullptr);
     EXPECT_TRUE(ThreadWindowsOfClass(L"VelmoBotRun.FormTest").empty()) << "no window left";
