@@ -116,7 +116,7 @@ MainWindow* LiveMainWindow() { return mainWindow && mainWindow->form.Handle() ? 
 
 const wchar_t* VersionText() { return VELMO_VERSION_WTEXT; }
 
-bool CreateMainWindow(const std::function<void()>& beforeWorker) {
+bool CreateMainWindow(const std::function<void()>& onShown, const std::function<void()>& beforeWorker) {
     // Before the window's creation starts the start-up worker, the first that may call them.
     SetControlHooks(MainWindowControlHooks());
     static std::wstring className;
@@ -129,6 +129,7 @@ bool CreateMainWindow(const std::function<void()>& beforeWorker) {
     MainWindow& w = *mainWindow;
     Form& f = w.form;
     f.onCreated = OnCreated;
+    f.onShown = onShown;
     f.onControlsCreated = OnControlsCreated;
     f.onCloseRequest = OnCloseRequest;
     f.onMessage = OnMessage;

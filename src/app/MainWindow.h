@@ -10,9 +10,11 @@
 class Form;
 
 // Creates the main window (visible, centred), its menu and its tray icon; runs the
-// window-created steps. Once the window is shown and drawn, and before the start-up worker
-// begins, beforeWorker runs (what the worker needs but the window does not).
-bool CreateMainWindow(const std::function<void()>& beforeWorker = nullptr);
+// window-created steps. Once the window is shown and drawn, onShown runs, before the controls
+// made after it (what those need but the window does not); before the start-up worker begins,
+// beforeWorker runs (what the worker needs).
+bool CreateMainWindow(const std::function<void()>& onShown = nullptr,
+                      const std::function<void()>& beforeWorker = nullptr);
 HWND MainWindowHandle();
 // The window's form; null before the main window exists and after it has been destroyed.
 Form* MainForm();

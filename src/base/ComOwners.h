@@ -6,17 +6,18 @@
 
 #include <utility>
 
+#include "base/LateCalls.h"
 #include "base/UniqueHandle.h"
 
 // OleInitialize for the calling thread, balanced when the owner goes if it succeeded (S_FALSE,
 // already initialised, counts too).
 class [[nodiscard]] OleInitialization {
 public:
-    OleInitialization() : result_(::OleInitialize(nullptr)) {}
+    OleInitialization() : result_(Late::OleInitialize(nullptr)) {}
     ~OleInitialization() {
         if (FAILED(result_)) return;
         KeepLastError keep;
-        ::OleUninitialize();
+        Late::OleUninitialize();
     }
     OleInitialization(const OleInitialization&) = delete;
     OleInitialization& operator=(const OleInitialization&) = delete;
@@ -68,6 +69,6 @@ private:
 template <typename T>
 struct CoTaskMemTraits {
     static T invalid() { return nullptr; }
-    static void close(T memory) { ::CoTaskMemFree(memory); }
+    static void close(T memory) { Late::CoTaskMemFree(memory); }
 };
 using UniqueCoTaskMemString = UniqueAny<wchar_t*, CoTaskMemTraits<wchar_t*>>;

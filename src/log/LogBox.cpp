@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "base/LateCalls.h"
 #include "base/UniqueHandle.h"
 #include "log/Log.h"
 #include "log/LogBoxLines.h"
@@ -46,17 +47,17 @@ LRESULT HandleLogBoxMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCCALCSIZE) return 1;
     if (msg == WM_GETDLGCODE) {
         // Read-only, the box has no use for Tab: it goes on to the next control.
-        LRESULT code = DefSubclassProc(hwnd, msg, wp, lp) & ~DLGC_WANTTAB;
+        LRESULT code = Late::DefSubclassProc(hwnd, msg, wp, lp) & ~DLGC_WANTTAB;
         auto* key = reinterpret_cast<const MSG*>(lp);
         if (key && (key->message == WM_KEYDOWN || key->message == WM_CHAR) && key->wParam == VK_TAB)
             code &= ~(DLGC_WANTMESSAGE | DLGC_WANTALLKEYS);
         return code;
     }
     if (msg == WM_NCDESTROY) {
-        RemoveWindowSubclass(hwnd, LogBoxProc, kLogBoxSubclass);
+        Late::RemoveWindowSubclass(hwnd, LogBoxProc, kLogBoxSubclass);
         subclassedBoxes.erase(hwnd);
     }
-    const LRESULT result = DefSubclassProc(hwnd, msg, wp, lp);
+    const LRESULT result = Late::DefSubclassProc(hwnd, msg, wp, lp);
     if (msg == WM_SETFOCUS) focusedBox = hwnd;
     if ((msg == WM_KILLFOCUS || msg == WM_NCDESTROY) && focusedBox == hwnd) focusedBox = nullptr;
     if (focusedBox == hwnd) DropCaret(hwnd);
@@ -113,7 +114,7 @@ void ConfigureLogBox(HWND richEdit) {
 
 void InstallLogBoxProc(HWND richEdit) {
     if (!richEdit || HasLogBoxProc(richEdit)) return;
-    if (!SetWindowSubclass(richEdit, LogBoxProc, kLogBoxSubclass, 0)) return;
+    if (!Late::SetWindowSubclass(richEdit, LogBoxProc, kLogBoxSubclass, 0)) return;
     subclassedBoxes.insert(richEdit);
     // Let the frame be computed anew through the new procedure at once.
     SetWindowPos(richEdit, nullptr, 0, 0, 0, 0,

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/LateCalls.h"
 #include "ui/Dpi.h"
 
 namespace {
@@ -91,11 +92,11 @@ int IconSizeForDpi(int metric, UINT dpi) {
 UniqueIcon LoadIconForDpi(int iconId, int metric, UINT dpi) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     int size = IconSizeForDpi(metric, dpi);
-    // Scales a larger image down where LoadImage would stretch the nearest smaller one up. Looked
-    // up at run time: the import libraries of some toolchains lack it (it is in comctl32 6).
+    // Scales a larger image down where LoadImage would stretch the nearest smaller one up. Declared
+    // here: the import libraries of some toolchains lack it.
     using ScaleDownFn = HRESULT(WINAPI*)(HINSTANCE, PCWSTR, int, int, HICON*);
-    static auto scaleDown = reinterpret_cast<ScaleDownFn>(
-        reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"comctl32.dll"), "LoadIconWithScaleDown")));
+    static auto scaleDown =
+        reinterpret_cast<ScaleDownFn>(reinterpret_cast<void*>(CommonControlsFunction("LoadIconWithScaleDown")));
     HICON icon = nullptr;
     if (scaleDown && SUCCEEDED(scaleDown(instance, MAKEINTRESOURCEW(iconId), size, size, &icon)) && icon)
         return UniqueIcon(icon);

@@ -24,7 +24,7 @@ struct DropContent {
 class Medium {
 public:
     ~Medium() {
-        if (got_) ReleaseStgMedium(&medium_);
+        if (got_) Late::ReleaseStgMedium(&medium_);
     }
     bool Get(IDataObject* data, CLIPFORMAT format) {
         FORMATETC fe{format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
@@ -179,7 +179,7 @@ std::vector<Registration> registrations;
 bool RegisterDropTarget(HWND hwnd, DropHandler onText, DropHandler onFiles) {
     if (!hwnd || RegisteredDropTarget(hwnd)) return false;
     ComRef<IDropTarget> target(new DropTarget(std::move(onText), std::move(onFiles)));
-    if (FAILED(RegisterDragDrop(hwnd, target.get()))) return false;
+    if (FAILED(Late::RegisterDragDrop(hwnd, target.get()))) return false;
     registrations.push_back({hwnd, std::move(target)});
     return true;
 }
@@ -190,7 +190,7 @@ void RevokeDropTarget(HWND hwnd) {
         // Released once revoked, after the registry has let go of it.
         const ComRef<IDropTarget> target = std::move(it->target);
         registrations.erase(it);
-        RevokeDragDrop(hwnd);
+        Late::RevokeDragDrop(hwnd);
         return;
     }
 }

@@ -47,6 +47,7 @@ bool Form::Create(HWND owner, bool visible) {
             ShowWindow(Handle(), SW_SHOW);
             // Drawn before the held-back controls load their libraries.
             UpdateWindow(Handle());
+            if (onShown) onShown();
             made = CreateAfterShown();
             if (!made) DestroyWindow(Handle());
         }

@@ -52,6 +52,8 @@ public:
     // Window events.
     // At the window's creation, before it shows: every control but those made after it shows.
     std::function<void()> onCreated;
+    // A visible form only: once the window is shown and drawn, before the controls made after it.
+    std::function<void()> onShown;
     // Once every control exists, those made after the window showed too; before Create returns.
     std::function<void()> onControlsCreated;
     // Return true to let the window close.

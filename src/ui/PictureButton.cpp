@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/DcOwners.h"
+#include "base/LateCalls.h"
 #include "ui/Dpi.h"
 #include "ui/DpiImages.h"
 
@@ -19,7 +20,7 @@ COLORREF Blend(COLORREF a, COLORREF b) {
 }  // namespace
 
 bool PictureButton::OnCreated() {
-    return SetWindowSubclass(Handle(), ButtonProc, 1, reinterpret_cast<DWORD_PTR>(this)) != FALSE;
+    return Late::SetWindowSubclass(Handle(), ButtonProc, 1, reinterpret_cast<DWORD_PTR>(this)) != FALSE;
 }
 
 void PictureButton::OnLayout(UINT dpi) {
@@ -116,10 +117,10 @@ LRESULT CALLBACK PictureButton::ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARA
         // As in a dialog: Enter presses a focused push button, as Space does. A check box is no
         // push button: Space flips it, and Enter goes to the window, which presses its default.
         if (self->design_.checkMode)
-            return DefSubclassProc(hwnd, msg, wp, lp) & ~(DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON);
+            return Late::DefSubclassProc(hwnd, msg, wp, lp) & ~(DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON);
         auto* key = reinterpret_cast<const MSG*>(lp);
         if (key && (key->message == WM_KEYDOWN || key->message == WM_CHAR) && key->wParam == VK_RETURN)
-            return DefSubclassProc(hwnd, msg, wp, lp) | DLGC_WANTMESSAGE;
+            return Late::DefSubclassProc(hwnd, msg, wp, lp) | DLGC_WANTMESSAGE;
         break;
     }
     case WM_KEYDOWN:
@@ -131,9 +132,9 @@ LRESULT CALLBACK PictureButton::ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARA
         if (wp == VK_RETURN && !self->design_.checkMode) return 0;
         break;
     case WM_NCDESTROY:
-        RemoveWindowSubclass(hwnd, ButtonProc, 1);
+        Late::RemoveWindowSubclass(hwnd, ButtonProc, 1);
         self->picture_.reset();
         break;
     }
-    return DefSubclassProc(hwnd, msg, wp, lp);
+    return Late::DefSubclassProc(hwnd, msg, wp, lp);
 }

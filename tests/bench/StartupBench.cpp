@@ -1,7 +1,8 @@
 // Start-up: from the exec of a program to its window being shown and answering, for the manager
 // and for a minimal Win32 window built the same way (tests/tools/minimal_window.cpp), in
 // alternating runs so a busy machine weighs on both alike. Prints each run, the medians and
-// their ratio. A benchmark, not a test: it prints figures.
+// their ratio. The minimal window with six buttons such as the manager's ("buttons") shows what
+// any window with them pays. A benchmark, not a test: it prints figures.
 //
 // "Shown and answering": a visible top-level window of the new process exists and its thread has
 // answered a sent message, which it does only once it waits for messages. The window is looked
@@ -114,12 +115,16 @@ int wmain(int argc, wchar_t** argv) {
     // Each manager in a folder of its own: its window class and instance mutex follow the folder.
     TempDir earlierFolder(L"startup-bench-earlier");
     std::vector<Program> programs = {{"manager", true, folder / L"VelmoBotRun.exe", {}, {}},
-                                     {"minimal", false, folder / L"minimal_window.exe", {}, {}}};
-    bool copied = CopyFileW((BinDirectory() + L"\\VelmoBotRun.exe").c_str(), programs[0].exe.c_str(), FALSE) &&
-                  CopyFileW((BinDirectory() + L"\\minimal_window.exe").c_str(), programs[1].exe.c_str(), FALSE);
+                                     {"minimal", false, folder / L"minimal_window.exe", {}, {}},
+                                     {"buttons", false, folder / L"minimal_window_buttons.exe", {}, {}}};
+    bool copied = true;
+    for (const Program& p : programs) {
+        const std::wstring name = p.exe.substr(p.exe.find_last_of(L'\\') + 1);
+        copied = copied && CopyFileW((BinDirectory() + L"\\" + name).c_str(), p.exe.c_str(), FALSE);
+    }
     if (argc > 2) {
         programs.push_back({"earlier", true, earlierFolder / L"VelmoBotRun.exe", {}, {}});
-        copied = copied && CopyFileW(argv[2], programs[2].exe.c_str(), FALSE);
+        copied = copied && CopyFileW(argv[2], programs.back().exe.c_str(), FALSE);
     }
     if (!copied) {
         std::printf("cannot copy the programs into %ls\n", folder.Path().c_str());
@@ -166,7 +171,7 @@ int wmain(int argc, wchar_t** argv) {
                     Median(p.answering));
     if (nShown > 0 && nAnswering > 0)
         for (const Program& p : programs)
-            if (p.isManager)
+            if (&p != &programs[1])
                 std::printf("ratio (%s/minimal)  %7.2f %7.2f\n", p.name, Median(p.shown) / nShown,
                             Median(p.answering) / nAnswering);
     return 0;

@@ -2,6 +2,7 @@
 // library's load the whole process stands still until the test lets it go on, so whether the
 // window was already visible at that moment is a fact, not a race.
 #include <gtest/gtest.h>
+#include <tlhelp32.h>
 
 #include <string>
 #include <vector>
@@ -85,6 +86,22 @@ LoadsBeforeWindow WatchStartup(const std::wstring& exe, DWORD& pid) {
     return seen;
 }
 
+// The full path, in lower case, of each module of pid named name (lower case).
+std::vector<std::wstring> ModulePaths(DWORD pid, const std::wstring& name) {
+    std::vector<std::wstring> paths;
+    UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid));
+    if (!snapshot) return paths;
+    MODULEENTRY32W module{sizeof module};
+    for (BOOL more = Module32FirstW(snapshot.get(), &module); more; more = Module32NextW(snapshot.get(), &module)) {
+        if (LowerFileName(module.szModule) != name) continue;
+        std::wstring path = module.szExePath;
+        for (auto& c : path)
+            if (c >= L'A' && c <= L'Z') c = wchar_t(c - L'A' + L'a');
+        paths.push_back(path);
+    }
+    return paths;
+}
+
 }  // namespace
 
 // The shell and its helpers load at their first call, after the window shows: linked in, they and
@@ -105,4 +122,23 @@ TEST(Startup, LoadsTheShellAndRichEditLibrariesOnlyAfterItsWindowShows) {
     for (const wchar_t* late : {L"shell32.dll", L"shlwapi.dll", L"msimg32.dll", L"msftedit.dll"})
         EXPECT_EQ(list.find(late), std::wstring::npos) << late << " loaded before the window showed: " << list;
     KillProcess(pid);
+}
+
+// The common controls are reached by name at their first call, not imported: the manifest's
+// redirection must still give version 6, the one the buttons' class comes from, and no other.
+// Version 6 is the side-by-side store's; the system folder's is version 5. (Under Wine both
+// files carry version 5.81 and the folder alone makes the difference, as it does on Windows.)
+TEST(Startup, LoadsTheCommonControlsOfVersionSixAndNoOther) {
+    TestFolder folder(L"common-controls");
+    const std::wstring exe = folder / L"VelmoBotRun.exe";
+    ASSERT_TRUE(CopyBinary(RealProduct, exe));
+    DWORD pid = 0;
+    ASSERT_TRUE(WatchStartup(exe, pid).windowShown);
+    const std::vector<std::wstring> paths = ModulePaths(pid, L"comctl32.dll");
+    KillProcess(pid);
+    std::wstring list;
+    for (const std::wstring& path : paths) list += path + L" ";
+    ASSERT_EQ(paths.size(), 1u) << list;
+    EXPECT_NE(paths[0].find(L"\\winsxs\\"), std::wstring::npos) << list;
+    EXPECT_NE(paths[0].find(L"common-controls"), std::wstring::npos) << list;
 }
