@@ -3,8 +3,9 @@
 # when CTest runs (as gtest_discover_tests' PRE_TEST mode does), so a rebuilt program is listed
 # again. Consecutive cases of one suite share a process, at most CASES_PER_RUN of them; a suite
 # named in ALONE runs each case in a process of its own (for cases that each take many seconds),
-# with ALONE_COST as its CTest COST, so that before CTest has timed them they start first. A
-# batch's CTest name is its suite and cases: "Suite.{First, Second}".
+# with ALONE_COST as its CTest COST, so that they start first (CTest orders tests with a COST by
+# it, not by the times it measured). A batch's CTest name is its suite and cases:
+# "Suite.{First,Second}".
 #
 # velmo_test_batches(TARGET CASES_PER_RUN n TIMEOUT seconds-per-case COST cost LABELS label
 #                    [ALONE suite... ALONE_COST cost])

@@ -31,7 +31,9 @@ if(NOT EXISTS "${batch_tests}" OR "${batch_program}" IS_NEWER_THAN "${batch_test
       if(count EQUAL 1)
         set(name "${suite}.${cases}")
       else()
-        list(JOIN cases ", " shortNames)
+        # No blank: CTest's record of the times it measured (Testing/Temporary/CTestCostData.txt)
+        # separates its fields by blanks, and a name with one comes back cut short.
+        list(JOIN cases "," shortNames)
         set(name "${suite}.{${shortNames}}")
       endif()
       math(EXPR timeout "${batch_timeout} * ${count}")

@@ -20,9 +20,9 @@ cat >"$work/log" <<'LOG'
 1: [  SKIPPED ] Suite.Third/Param (0 ms)
 1: [  FAILED  ] 1 test, listed below:
 1: [  FAILED  ] Suite.Second
-1/4 Test  #1: Suite.{First, Second, Third/Param} .............***Failed    1.00 sec
+1/4 Test  #1: Suite.{First,Second,Third/Param} .............***Failed    1.00 sec
 2: [ RUN      ] Other.Crashes
-2/4 Test  #2: Other.{Crashes, NeverRan} .........................***Exception: SegFault  0.50 sec
+2/4 Test  #2: Other.{Crashes,NeverRan} .........................***Exception: SegFault  0.50 sec
 3/4 Test  #3: ProgramHasNoTestSeams ................................   Passed    0.20 sec
 4: [ RUN      ] Again.Once
 4: [       OK ] Again.Once (1 ms)
@@ -43,7 +43,7 @@ expect() {
 expect "summary: 7 cases in 5 tests, 2 failed, 1 skipped"
 expect "  FAILED  Suite.Second"
 expect "../../tests/x.cpp:12: Failure"
-expect "  FAILED  Other.{Crashes, NeverRan} (***Exception: SegFault)"
+expect "  FAILED  Other.{Crashes,NeverRan} (***Exception: SegFault)"
 expect "  skipped Suite.Third/Param: not on this system"
 [ "$failures" -eq 0 ] || exit 1
 echo "test-summary-test: failed, skipped, crashed, plain and repeated tests counted as expected"

@@ -7,6 +7,7 @@
 #include <tlhelp32.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -178,7 +179,9 @@ public:
     // Copies a built fixture (e.g. "svc_console.exe") in, under another name if given.
     std::wstring Add(const std::wstring& fixture, const std::wstring& as = L"") const {
         std::wstring target = *this / (as.empty() ? fixture : as);
-        CopyFileW((BinDirectory() + L"\\" + fixture).c_str(), target.c_str(), FALSE);
+        // The test that starts it fails later; the reason is said here.
+        if (!CopyFileW((BinDirectory() + L"\\" + fixture).c_str(), target.c_str(), FALSE))
+            std::fprintf(stderr, "cannot copy %ls to %ls: error %lu\n", fixture.c_str(), target.c_str(), GetLastError());
         return target;
     }
     // "<stem>.behaviour" beside the exe named stem.
@@ -342,7 +345,10 @@ inline StartedProcess StartProcess(const std::wstring& exe, DWORD flags = 0, boo
     PROCESS_INFORMATION pi{};
     std::wstring dir = exe.substr(0, exe.find_last_of(L'\\'));
     StartedProcess started;
-    if (CreateProcessW(exe.c_str(), nullptr, nullptr, nullptr, FALSE, flags, nullptr, dir.c_str(), &si, &pi)) {
+    if (!CreateProcessW(exe.c_str(), nullptr, nullptr, nullptr, FALSE, flags, nullptr, dir.c_str(), &si, &pi)) {
+        // The test fails on the missing id; the reason is said here.
+        std::fprintf(stderr, "cannot start %ls: error %lu\n", exe.c_str(), GetLastError());
+    } else {
         started.Pid = pi.dwProcessId;
         started.Handle.reset(pi.hProcess);
         UniqueHandle thread(pi.hThread);
