@@ -4,13 +4,17 @@
 //  - Windows resets a process's table of console control handlers at every AttachConsole and
 //    FreeConsole (Wine keeps it): this build loses its handlers at each.
 //  - Windows delivers a Ctrl+C raised in a console to every process attached to it, the one that
-//    raised it included, on a thread the system starts in each. Wine delivers it to the raiser
-//    only now and then: under Wine this build delivers it to itself, on such a thread.
+//    raised it included, once, on a thread the system starts in each. Wine delivers it to the
+//    raiser not always, and sooner or later: under Wine this build delivers it to itself, on
+//    such a thread, and keeps Wine's own delivery of it from the manager's handlers, so they see
+//    it once, as on Windows. (Seen twice, the second could come after the manager detached and
+//    lost its handlers, and end it as the default handler does.)
 //  - Windows may refuse a console control handler (out of memory): with a file named
 //    "refuse-ctrl-handler" beside the executable, this build's AddConsoleCtrlHandler, linked in
 //    place of the program's own, refuses every handler.
 #include <windows.h>
 
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <string>
@@ -35,10 +39,29 @@ LPTHREAD_START_ROUTINE SystemCtrlRoutine() {
                       : nullptr;
 }
 
-void DeliverCtrlCToSelf() {
+// Set on the thread this build delivers its own Ctrl+C on.
+thread_local bool ownDelivery = false;
+// Raises whose delivery by Wine, should it come, the gate keeps from the manager's handlers.
+std::atomic<int> wineDeliveriesDue{0};
+
+DWORD WINAPI OwnDelivery(void*) {
     static const LPTHREAD_START_ROUTINE routine = SystemCtrlRoutine();
-    if (!routine) return;
-    UniqueHandle thread(CreateThread(nullptr, 0, routine, reinterpret_cast<void*>(CTRL_C_EVENT), 0, nullptr));
+    if (!routine) return 0;
+    ownDelivery = true;
+    return routine(reinterpret_cast<void*>(CTRL_C_EVENT));
+}
+
+void DeliverCtrlCToSelf() { UniqueHandle thread(CreateThread(nullptr, 0, OwnDelivery, nullptr, 0, nullptr)); }
+
+// The handler the system calls first: this build's own delivery goes on to the manager's
+// handlers; a Ctrl+C on any other thread is Wine's delivery of a raise, as many as were raised.
+// Anything else goes on as well, to the default handler in the end, as on Windows.
+BOOL WINAPI Gate(DWORD type) {
+    if (type != CTRL_C_EVENT || ownDelivery) return FALSE;
+    int due = wineDeliveriesDue.load();
+    while (due > 0)
+        if (wineDeliveriesDue.compare_exchange_weak(due, due - 1)) return TRUE;
+    return FALSE;
 }
 
 bool BesideExecutable(const wchar_t* name) {
@@ -79,8 +102,18 @@ void DetachFromConsole() {
 }
 
 bool RaiseCtrlCInConsole() {
-    if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) return false;
-    if (UnderWine()) DeliverCtrlCToSelf();
+    static const bool underWine = UnderWine();
+    if (underWine) {
+        // Last added, called first; the manager's handlers were added after the last raise.
+        SetConsoleCtrlHandler(Gate, FALSE);
+        SetConsoleCtrlHandler(Gate, TRUE);
+        ++wineDeliveriesDue;
+    }
+    if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
+        if (underWine) --wineDeliveriesDue;
+        return false;
+    }
+    if (underWine) DeliverCtrlCToSelf();
     return true;
 }
 
