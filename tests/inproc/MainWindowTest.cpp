@@ -838,7 +838,9 @@ TEST(MainWindowFocus, StartsOnTheFirstUsableControlInTheOrderOfUse) {
         ResetConfigState();
         ResetRunState();
         TempDir dir(L"mainfocus");
-        if (runFiles) ASSERT_TRUE(WriteRunFilesAndIni(dir));
+        if (runFiles) {
+            ASSERT_TRUE(WriteRunFilesAndIni(dir));
+        }
         SetRunDirectoryForTests(dir.Path());
         ASSERT_TRUE(CreateMainWindow());
         HWND hwnd = MainWindowHandle();
