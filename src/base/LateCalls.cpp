@@ -32,6 +32,18 @@ HMODULE LoadFromSystemFolder(const wchar_t* library) {
     return LoadLibraryW(path.c_str());
 }
 
+// The function in module, which was loaded for it (null when it could not be), or nullptr; each
+// failure traced.
+FARPROC FunctionIn(HMODULE module, const char* function) {
+    if (!module) {
+        TraceWin32Failure(__FILE__, __LINE__, "LoadLibraryW", GetLastError());
+        return nullptr;
+    }
+    FARPROC address = GetProcAddress(module, function);
+    if (!address) TraceWin32Failure(__FILE__, __LINE__, function, GetLastError());
+    return address;
+}
+
 // What each call answers when its function could not be had.
 template <typename Result>
 Result Unavailable(Result failed) {
@@ -44,27 +56,13 @@ Result Unavailable(Result failed) {
 FARPROC SystemFunction(const wchar_t* library, const char* function) {
     // Never freed: see the header.
     HMODULE module = GetModuleHandleW(library);
-    if (!module) module = LoadFromSystemFolder(library);
-    if (!module) {
-        TraceWin32Failure(__FILE__, __LINE__, "LoadLibraryW", GetLastError());
-        return nullptr;
-    }
-    FARPROC address = GetProcAddress(module, function);
-    if (!address) TraceWin32Failure(__FILE__, __LINE__, function, GetLastError());
-    return address;
+    return FunctionIn(module ? module : LoadFromSystemFolder(library), function);
 }
 
 FARPROC CommonControlsFunction(const char* function) {
     // Named without a folder: the manifest's redirection, which the loader applies before it looks
     // in any folder, picks version 6 (a full path would bypass it and bring in version 5).
-    HMODULE module = LoadLibraryW(L"comctl32.dll");
-    if (!module) {
-        TraceWin32Failure(__FILE__, __LINE__, "LoadLibraryW", GetLastError());
-        return nullptr;
-    }
-    FARPROC address = GetProcAddress(module, function);
-    if (!address) TraceWin32Failure(__FILE__, __LINE__, function, GetLastError());
-    return address;
+    return FunctionIn(LoadLibraryW(L"comctl32.dll"), function);
 }
 
 namespace Late {
