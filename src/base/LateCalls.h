@@ -16,7 +16,8 @@
 // The library is loaded by its full path on first use and stays for the rest of the process: a
 // drop target or the tray may call into it until the very end.
 FARPROC SystemFunction(const wchar_t* library, const char* function);
-// The same from the common controls of version 6, those the program's manifest asks for.
+// The same from the common controls of version 6, those the program's manifest asks for: loaded
+// by name, which the manifest redirects to them, not by a path.
 FARPROC CommonControlsFunction(const char* function);
 
 // One name a function, as the system spells it; each answers as the function does when it fails.
