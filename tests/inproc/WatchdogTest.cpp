@@ -76,6 +76,8 @@ protected:
     }
 
     size_t Count(const LogEntry& entry) const { return CountEntries(log_.Entries(), entry); }
+    // The lines so far, for a failure that needs them (a start that left nothing running).
+    std::string LogSoFar() const { return ::testing::PrintToString(log_.Entries()); }
     bool StopFinished(size_t times = 1) const { return Count(StopLines.back()) >= times; }
 
     FixtureFolder folder_;
@@ -111,7 +113,7 @@ private:
 
 TEST_F(Watchdog, ADeadServiceIsRestartedWhileTheServicesAreMeantToRun) {
     StartServices();
-    ASSERT_EQ(ServicesRunning.load(), 1) << ::testing::PrintToString(log_.Entries());
+    ASSERT_EQ(ServicesRunning.load(), 1) << LogSoFar();
     const size_t before = log_.Entries().size();
     const uint32_t old = Slot(MiraiService).ProcessId;
     Slot(MiraiService).RestartCount = 4;
@@ -280,7 +282,7 @@ TEST_F(Watchdog, ACountCarriesOverToTheNextStartAndStopCycle) {
     SetServiceTimings(TestTimings(BriskTimings).WatchdogPeriod(NoTimer));
     auto startCycle = [&] {
         StartServices();
-        ASSERT_EQ(ServicesRunning.load(), 1) << ::testing::PrintToString(log_.Entries());
+        ASSERT_EQ(ServicesRunning.load(), 1) << LogSoFar();
         ASSERT_EQ(TimerPeriod(WatchdogTimer()), 0) << "ticked by hand only";
         // Mirai gone, and from now on it cannot be launched.
         KillAndWait(Slot(MiraiService).ProcessId);
@@ -367,7 +369,7 @@ TEST_F(Watchdog, AStopWaitsForARestartUnderWayAndNothingIsRestartedAfterIt) {
     // Every launch looks once its fixture runs, so each one the test ends has written its start.
     LaunchLooksWhen running([&] { return folder_.ProcessesStarted(); });
     StartServices();
-    ASSERT_EQ(ServicesRunning.load(), 1) << ::testing::PrintToString(log_.Entries());
+    ASSERT_EQ(ServicesRunning.load(), 1) << LogSoFar();
     ASSERT_EQ(TimerPeriod(WatchdogTimer()), 0) << "ticked by hand only";
     const size_t started = log_.Entries().size();
     KillAndWait(Slot(MiraiService).ProcessId);
@@ -492,7 +494,7 @@ TEST_P(ServiceEnd, BringsARestartAtOnceOnlyAfterARealRun) {
     // The counters only rise, over every case the process runs.
     const uint64_t looksBefore = WatchdogLooksDone();
     StartServices();
-    ASSERT_EQ(ServicesRunning.load(), 1) << ::testing::PrintToString(log_.Entries());
+    ASSERT_EQ(ServicesRunning.load(), 1) << LogSoFar();
     // The tick that comes with the start has looked (and found both alive).
     ASSERT_TRUE(WaitUntil([&] { return WatchdogLooksDone() > looksBefore; }, 10000));
     ASSERT_TRUE(WaitForWatchdogTick());
@@ -539,7 +541,7 @@ TEST_F(Watchdog, AServiceBackAfterItsEndIsWatchedInItsTurn) {
     SetServiceTimings(TestTimings(BriskTimings).LaunchSettle(900).WatchdogPeriod(MinutePeriod).RealRun(0));
     const uint64_t looksBefore = WatchdogLooksDone();
     StartServices();
-    ASSERT_EQ(ServicesRunning.load(), 1) << ::testing::PrintToString(log_.Entries());
+    ASSERT_EQ(ServicesRunning.load(), 1) << LogSoFar();
     ASSERT_TRUE(WaitUntil([&] { return WatchdogLooksDone() > looksBefore; }, 10000));
     ASSERT_TRUE(WaitForWatchdogTick());
     ASSERT_TRUE(WaitUntil([&] { return folder_.ProcessesStarted(); }, 10000));
@@ -587,7 +589,7 @@ TEST_P(KilledWhileStopping, IsNotRestarted) {
     // Ticks every 300 ms, so a tick would bring it back at once as well; every end counts.
     SetServiceTimings(TestTimings(BriskTimings).StopGrace(2000).WatchdogPeriod(300).RealRun(0));
     StartServices();
-    ASSERT_EQ(ServicesRunning.load(), 1) << ::testing::PrintToString(log_.Entries());
+    ASSERT_EQ(ServicesRunning.load(), 1) << LogSoFar();
     ASSERT_TRUE(WaitUntil([&] { return folder_.ProcessesStarted(); }, 10000));
     const uint32_t mirai = Slot(MiraiService).ProcessId;
     const uint64_t ends = WatchdogEndsTakenIn();
@@ -623,7 +625,7 @@ TEST_F(Watchdog, ARunFileThatNeverComesBackGetsElevenAttemptsAPeriodApartAndTheL
     constexpr int32_t Period = 1000;
     SetServiceTimings(TestTimings(BriskTimings).LaunchSettle(100).WatchdogPeriod(Period).RealRun(0));
     StartServices();
-    ASSERT_EQ(ServicesRunning.load(), 1) << ::testing::PrintToString(log_.Entries());
+    ASSERT_EQ(ServicesRunning.load(), 1) << LogSoFar();
     ASSERT_TRUE(WaitUntil([&] { return folder_.ProcessesStarted(); }, 10000));
     const size_t seen = log_.Entries().size();
     // The run file goes while Mirai runs; then Mirai ends, and every launch from now on fails.
@@ -653,7 +655,7 @@ TEST_F(Watchdog, ARunFileThatNeverComesBackGetsElevenAttemptsAPeriodApartAndTheL
 TEST_F(Watchdog, AServiceThatKeepsEndingAfterItsLaunchIsRestartedAtMostOnceASecond) {
     SetServiceTimings(TestTimings(BriskTimings).LaunchSettle(50).WatchdogPeriod(2000));
     StartServices();
-    ASSERT_EQ(ServicesRunning.load(), 1) << ::testing::PrintToString(log_.Entries());
+    ASSERT_EQ(ServicesRunning.load(), 1) << LogSoFar();
     // From now on Mirai lives 200 ms after each launch.
     folder_.Behave(L"Mirai", L"exit_after_ms=200\r\n");
     ASSERT_TRUE(WaitUntil([&] { return folder_.ProcessesStarted(); }, 10000));
@@ -685,7 +687,7 @@ TEST_F(Watchdog, AServiceThatKeepsEndingSoonAfterItsLaunchIsRestartedAtMostOnceA
     constexpr ULONGLONG Window = 10000;
     SetServiceTimings(TestTimings(BriskTimings).LaunchSettle(100).WatchdogPeriod(Period).RealRun(Period));
     StartServices();
-    ASSERT_EQ(ServicesRunning.load(), 1) << ::testing::PrintToString(log_.Entries());
+    ASSERT_EQ(ServicesRunning.load(), 1) << LogSoFar();
     folder_.Behave(L"Mirai", L"exit_after_ms=600\r\n");
     ASSERT_TRUE(WaitUntil([&] { return folder_.ProcessesStarted(); }, 10000));
     KillAndWait(Slot(MiraiService).ProcessId);
