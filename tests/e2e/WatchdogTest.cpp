@@ -186,7 +186,8 @@ TEST(WatchdogRun, AnExitWhileTheStartupWorkerLoadsEndsAtOnce) {
         ASSERT_TRUE(run.Started());
         const ULONGLONG began = GetTickCount64();
         run.ChooseExitFromTray();
-        ASSERT_TRUE(run.WaitForExit(15000));
+        // The day file says how far the exit came, should it not end.
+        ASSERT_TRUE(run.WaitForExit(15000)) << History(folder);
         // No service ran, so no grace is waited.
         EXPECT_LE(GetTickCount64() - began, 8000u);
         EXPECT_TRUE(folder.Processes().empty());
