@@ -49,15 +49,6 @@ struct MainWindow {
 
 std::unique_ptr<MainWindow> mainWindow;
 
-void OnCreated() {
-    Form& f = mainWindow->form;
-    HWND hwnd = f.Handle();
-    RECT r;
-    GetWindowRect(hwnd, &r);
-    SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, ScaleForDpi(512, f.Dpi()),
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 // The log box is made once the window shows (its library is the slowest part of the window),
 // and before anything can write to it.
 void OnControlsCreated() {
@@ -128,7 +119,6 @@ bool CreateMainWindow(const std::function<void()>& onShown, const std::function<
     }
     MainWindow& w = *mainWindow;
     Form& f = w.form;
-    f.onCreated = OnCreated;
     f.onShown = onShown;
     f.onControlsCreated = OnControlsCreated;
     f.onCloseRequest = OnCloseRequest;

@@ -23,5 +23,6 @@ FormDesign MainWindowDesign(const wchar_t* className) {
         ControlDesign{L"编辑框日志", ControlKind::RichEdit, IdLogBox, 16, 112, 352, 352},
     };
     f.controls.back().afterShown = true;
+    f.heightOnceMade = 512;
     return f;
 }

@@ -7,12 +7,15 @@ Control::Control(ControlHost& host, const ControlDesign& design)
 
 bool Control::Create(HWND parent, UINT dpi) {
     DWORD style = WS_CHILD | (design_.visible ? WS_VISIBLE : 0) | (design_.enabled ? 0 : WS_DISABLED) | KindStyle();
-    hwnd_ = CreateWindowExW(0, WindowClass(), design_.caption, style, 0, 0, 0, 0, parent,
+    // Made in its place: a move after the creation costs as much again as making it.
+    hwnd_ = CreateWindowExW(0, WindowClass(), design_.caption, style, ScaleForDpi(design_.x, dpi),
+                            ScaleForDpi(design_.y, dpi), ScaleForDpi(design_.width, dpi),
+                            ScaleForDpi(design_.height, dpi), parent,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(design_.id)), GetModuleHandleW(nullptr),
                             nullptr);
     if (!hwnd_) return false;
     if (!OnCreated()) return false;  // the parent's destruction takes the window with it
-    Layout(dpi);
+    FitToDpi(dpi);
     return true;
 }
 
@@ -20,6 +23,10 @@ void Control::Layout(UINT dpi) {
     if (!hwnd_) return;
     SetWindowPos(hwnd_, nullptr, ScaleForDpi(design_.x, dpi), ScaleForDpi(design_.y, dpi),
                  ScaleForDpi(design_.width, dpi), ScaleForDpi(design_.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+    FitToDpi(dpi);
+}
+
+void Control::FitToDpi(UINT dpi) {
     OnLayout(dpi);
     if (!UsesDesignFont()) return;
     UniqueFont font(CreateFontW(-ScaleForDpi(design_.font.pixelHeight, dpi), 0, 0, 0, design_.font.weight, FALSE, FALSE,

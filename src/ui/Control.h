@@ -87,6 +87,8 @@ private:
     bool Create(HWND parent, UINT dpi);
     // Place and font for the DPI.
     void Layout(UINT dpi);
+    // What the DPI decides besides the place: the kind's own part and the font.
+    void FitToDpi(UINT dpi);
     // The window is gone (the form was destroyed): what was made for it is freed.
     void Detach();
 

@@ -168,6 +168,8 @@ bool Form::OnCreate() {
     int w = ScaleForDpi(design_.width, Dpi()), h = ScaleForDpi(design_.height, Dpi());
     int x = mi.rcWork.left + (mi.rcWork.right - mi.rcWork.left - w) / 2;
     int y = mi.rcWork.top + (mi.rcWork.bottom - mi.rcWork.top - h) / 2;
+    // One move: each costs about as much as making a control.
+    if (design_.heightOnceMade) h = ScaleForDpi(design_.heightOnceMade, Dpi());
     SetWindowPos(Handle(), nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
     for (size_t i = 0; i < controls_.Count(); ++i) {
         Control& c = controls_.At(i);

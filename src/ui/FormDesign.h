@@ -51,4 +51,7 @@ struct FormDesign {
     bool minimizeBox = true;
     int iconId = 0;
     std::vector<ControlDesign> controls;
+    // The outer height once made, when it differs from the designed one (0: the same). The window
+    // is still centred for the designed height: it is made at that place and then shortened.
+    int heightOnceMade = 0;
 };

@@ -295,6 +295,11 @@ TEST_F(MainWindowTest, LaysOutTheFormCentredWithItsControls) {
     GetWindowRect(hwnd, &r);
     EXPECT_EQ(r.right - r.left, MulDiv(390, dpi, 96));
     EXPECT_EQ(r.bottom - r.top, MulDiv(512, dpi, 96));
+    // Centred as made, 534 high, and shortened to 512 in place.
+    MONITORINFO mi{sizeof mi};
+    GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY), &mi);
+    EXPECT_EQ(r.left, mi.rcWork.left + (mi.rcWork.right - mi.rcWork.left - MulDiv(390, dpi, 96)) / 2);
+    EXPECT_EQ(r.top, mi.rcWork.top + (mi.rcWork.bottom - mi.rcWork.top - MulDiv(534, dpi, 96)) / 2);
     LONG style = GetWindowLongW(hwnd, GWL_STYLE);
     EXPECT_TRUE(style & WS_MINIMIZEBOX);
     EXPECT_FALSE(style & WS_MAXIMIZEBOX);
