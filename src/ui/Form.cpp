@@ -41,6 +41,7 @@ bool Form::Create(HWND owner, bool visible) {
         args.width = design_.width;
         args.height = design_.height;
         args.owner = owner;
+        args.iconId = design_.iconId;
         holdBack_ = visible;
         bool made = CreateFrom(args);
         if (made && visible) {
@@ -161,7 +162,7 @@ void Form::Close() {
 }
 
 bool Form::OnCreate() {
-    LoadIcons();
+    if (ClassIconDpi(design_.className) != Dpi()) LoadIcons();
     // Centred on the monitor's work area, at the monitor's scale.
     MONITORINFO mi{sizeof mi};
     GetMonitorInfoW(MonitorFromWindow(Handle(), MONITOR_DEFAULTTOPRIMARY), &mi);

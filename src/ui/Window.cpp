@@ -1,6 +1,25 @@
 #include "ui/Window.h"
 
+#include <vector>
+
 #include "ui/Dpi.h"
+#include "ui/DpiImages.h"
+
+namespace {
+
+// A class's icons live as long as the class, which is for the process.
+struct ClassIcons {
+    std::wstring className;
+    UINT dpi;
+    UniqueIcon big, small;
+};
+
+std::vector<ClassIcons>& RegisteredClassIcons() {
+    static std::vector<ClassIcons> icons;
+    return icons;
+}
+
+}  // namespace
 
 Window::~Window() {
     if (hwnd_ && IsWindow(hwnd_)) {
@@ -25,13 +44,29 @@ bool Window::CreateFrom(const WindowCreateArgs& args) {
         wc.hInstance = instance;
         wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         wc.lpszClassName = args.className;
-        RegisterClassExW(&wc);
+        ClassIcons icons{args.className, 0, {}, {}};
+        if (args.iconId) {
+            // The window is nearly always made at the system's DPI: the class's icons then serve
+            // it, where icons set on the window cost Wine a conversion each before it shows.
+            icons.dpi = WindowDpi(nullptr);
+            icons.big = LoadIconForDpi(args.iconId, SM_CXICON, icons.dpi);
+            icons.small = LoadIconForDpi(args.iconId, SM_CXSMICON, icons.dpi);
+            wc.hIcon = icons.big.get();
+            wc.hIconSm = icons.small.get();
+        }
+        if (RegisterClassExW(&wc) && args.iconId) RegisteredClassIcons().push_back(std::move(icons));
     }
     CreateWindowExW(args.exStyle, args.className, args.title, args.style, args.x, args.y, args.width, args.height,
                     args.owner, nullptr, instance, this);
     // The procedure set hwnd_ at WM_NCCREATE and clears it at WM_NCDESTROY, also when the
     // creation failed after the window existed.
     return hwnd_ != nullptr;
+}
+
+UINT Window::ClassIconDpi(const wchar_t* className) {
+    for (const ClassIcons& icons : RegisteredClassIcons())
+        if (icons.className == className) return icons.dpi;
+    return 0;
 }
 
 LRESULT CALLBACK Window::Procedure(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

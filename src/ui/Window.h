@@ -14,6 +14,7 @@ struct WindowCreateArgs {
     int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
     int width = CW_USEDEFAULT, height = CW_USEDEFAULT;
     HWND owner = nullptr;
+    int iconId = 0;  // the class's icons, registered with it (0 for the system's)
 };
 
 class Window {
@@ -34,6 +35,9 @@ protected:
     // Registers the class on first use and creates the window; false when the system refused
     // it or the window's WM_CREATE failed it.
     bool CreateFrom(const WindowCreateArgs& args);
+    // The DPI the class's icons were loaded for when this toolkit registered it, 0 when it gave
+    // the class none. A window at another DPI sets icons of its own.
+    static UINT ClassIconDpi(const wchar_t* className);
     // Every message of the window. This one follows WM_DPICHANGED (Dpi(), OnDpiChanged, then
     // the rectangle the system suggests) and leaves the rest to DefWindowProc.
     virtual LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../../res/resource.h"
+#include "support/ImageSize.h"
 #include "ui/Form.h"
 #include "ui/PictureButton.h"
 #include "ui/TextControls.h"
@@ -119,6 +120,36 @@ TEST(FormTest, TypedReferencesReachTheDesignsControlsAndFollowAReplacedWindow) {
     form.Close();
     EXPECT_EQ(form.Handle(), nullptr);
     EXPECT_EQ(button.Handle(), nullptr) << "no handle kept of a destroyed window";
+}
+
+// The icons are the class's when the window is made at the DPI they were loaded for, so none is
+// set on the window; a class that came without them leaves the window to set its own.
+TEST(FormTest, AWindowShowsItsClasssIconsOrItsOwnAtItsDpi) {
+    FormDesign withIcons = TestDesign();
+    withIcons.iconId = IDI_APP;
+    struct Case {
+        const wchar_t* className;
+        bool classFirstWithoutIcons;
+    } cases[] = {{L"VelmoBotRun.FormTest.ClassIcons", false}, {L"VelmoBotRun.FormTest.OwnIcons", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.className)));
+        withIcons.className = c.className;
+        if (c.classFirstWithoutIcons) {
+            FormDesign without = TestDesign();
+            without.className = c.className;
+            Form first(without);
+            ASSERT_TRUE(first.Create(nullptr, false)) << testing::PrintToString(first.CreateError());
+            first.Close();
+        }
+        Form form(withIcons);
+        ASSERT_TRUE(form.Create(nullptr, false)) << testing::PrintToString(form.CreateError());
+        HWND hwnd = form.Handle();
+        EXPECT_EQ(IconSize(ShownIcon(hwnd, true)).cx, MulDiv(32, form.Dpi(), 96));
+        EXPECT_EQ(IconSize(ShownIcon(hwnd, false)).cx, MulDiv(16, form.Dpi(), 96));
+        const bool ownIcon = SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0) != 0;
+        EXPECT_EQ(ownIcon, c.classFirstWithoutIcons);
+        form.Close();
+    }
 }
 
 // WM_NOTIFY goes back to the control that sent it, as WM_COMMAND does: the rich edit box hears

@@ -300,6 +300,8 @@ TEST_F(MainWindowTest, LaysOutTheFormCentredWithItsControls) {
     GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY), &mi);
     EXPECT_EQ(r.left, mi.rcWork.left + (mi.rcWork.right - mi.rcWork.left - MulDiv(390, dpi, 96)) / 2);
     EXPECT_EQ(r.top, mi.rcWork.top + (mi.rcWork.bottom - mi.rcWork.top - MulDiv(534, dpi, 96)) / 2);
+    EXPECT_EQ(IconSize(ShownIcon(hwnd, true)).cx, MulDiv(32, dpi, 96));
+    EXPECT_EQ(IconSize(ShownIcon(hwnd, false)).cx, MulDiv(16, dpi, 96));
     LONG style = GetWindowLongW(hwnd, GWL_STYLE);
     EXPECT_TRUE(style & WS_MINIMIZEBOX);
     EXPECT_FALSE(style & WS_MAXIMIZEBOX);

@@ -29,6 +29,7 @@
 #include "services/ServiceState.h"
 #include "services/ServiceTestHooks.h"
 #include "services/ServiceWork.h"
+#include "support/ImageSize.h"
 #include "support/RunStateReset.h"
 #include "support/ServiceTestSupport.h"
 #include "support/TempDir.h"
@@ -338,7 +339,7 @@ TEST_F(SettingsWindowTest, WindowControlsAndColoursAsDesigned) {
             EXPECT_TRUE(style & WS_CAPTION);
             EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) << std::hex << style;
             EXPECT_FALSE(GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
-            EXPECT_NE(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0), 0);
+            EXPECT_EQ(IconSize(ShownIcon(hwnd, true)).cx, MulDiv(32, f.Dpi(), 96));
 
             for (const Placed& p : controls) {
                 SCOPED_TRACE(testing::PrintToString(std::wstring(p.name)));

@@ -16,3 +16,9 @@ inline SIZE IconSize(HICON icon) {
     UniqueBitmap color(info.hbmColor), mask(info.hbmMask);
     return BitmapSize(info.hbmColor);
 }
+
+// The icon the system shows for a window: the window's own, else its class's.
+inline HICON ShownIcon(HWND hwnd, bool big) {
+    auto own = reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, big ? ICON_BIG : ICON_SMALL, 0));
+    return own ? own : reinterpret_cast<HICON>(GetClassLongPtrW(hwnd, big ? GCLP_HICON : GCLP_HICONSM));
+}
