@@ -174,7 +174,7 @@ void ManagerRun::TrayMessage(UINT event) const {
     PostMessageW(window_, WM_TRAY, MAKEWPARAM(pt.x, pt.y), MAKELPARAM(event, 1));
 }
 
-void ManagerRun::ChooseExitFromTray() const {
+bool ManagerRun::ChooseExitFromTray() const {
     // Under Wine another program taking the foreground cancels an open menu, and a busy machine
     // may be slow to show it: the menu is opened again until the exit has begun, which hides the
     // window and removes the icon first thing.
@@ -193,9 +193,10 @@ void ManagerRun::ChooseExitFromTray() const {
         PostMessageW(menu, WM_KEYDOWN, VK_UP, 0);
         PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
         // With neither icon nor window to tell a chosen exit by: one try, as a user's.
-        if (!iconBefore && !shownBefore) return;
-        if (WaitUntil(exitBegun, 10000)) return;
+        if (!iconBefore && !shownBefore) return true;
+        if (WaitUntil(exitBegun, 10000)) return true;
     }
+    return exitBegun();
 }
 
 bool ManagerRun::Alive() const { return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }

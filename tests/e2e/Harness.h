@@ -79,8 +79,10 @@ public:
     // The tray icon as the shell reports it: a message to the window (WM_LBUTTONDBLCLK,
     // NIN_KEYSELECT, WM_CONTEXTMENU, ...).
     void TrayMessage(UINT event) const;
-    // Opens the tray menu and chooses its last item ("退出后台管理").
-    void ChooseExitFromTray() const;
+    // Opens the tray menu and chooses its last item ("退出后台管理"), again should a busy machine
+    // lose the menu; returns once the exit has begun (the icon removed or the window hidden), and
+    // false if it never did.
+    bool ChooseExitFromTray() const;
     // Waits for the manager process to end.
     bool WaitForExit(int timeoutMs) const;
     bool Alive() const;

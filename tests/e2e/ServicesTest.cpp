@@ -223,8 +223,9 @@ TEST(Services, AutoStartAtLaunchAndExitWithBothRunningLeaveNoProcess) {
     EXPECT_FALSE(IsWindowVisible(run->Window())) << "auto-start hides the window";
     EXPECT_TRUE(run->Enabled(IdButtonStop));
 
+    // From the exit's beginning: a menu opened again would otherwise count as grace.
+    ASSERT_TRUE(run->ChooseExitFromTray());
     const ULONGLONG began = GetTickCount64();
-    run->ChooseExitFromTray();
     ASSERT_TRUE(run->WaitForExit(30000));
     EXPECT_GE(GetTickCount64() - began, 2u * OrderTimings.StopGraceMs - 1000) << "both services had their grace";
     EXPECT_FALSE(ProcessAlive(interpreter));

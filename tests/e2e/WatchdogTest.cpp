@@ -184,12 +184,14 @@ TEST(WatchdogRun, AnExitWhileTheStartupWorkerLoadsEndsAtOnce) {
         const std::wstring velmo = Place(folder, L"svc_console.exe", L"velmo\\Velmo.exe");
         ManagerRun run(folder, Ini(mirai, velmo, false));
         ASSERT_TRUE(run.Started());
+        // Timed from the exit's beginning: a menu the machine lost and opened again is the
+        // harness's time, not the exit's.
+        ASSERT_TRUE(run.ChooseExitFromTray());
         const ULONGLONG began = GetTickCount64();
-        run.ChooseExitFromTray();
         // The day file says how far the exit came, should it not end.
         ASSERT_TRUE(run.WaitForExit(15000)) << History(folder);
         // No service ran, so no grace is waited.
-        EXPECT_LE(GetTickCount64() - began, 8000u);
+        EXPECT_LE(GetTickCount64() - began, 8000u) << History(folder);
         EXPECT_TRUE(folder.Processes().empty());
         EXPECT_TRUE(EventsOf(mirai).empty());
         EXPECT_TRUE(EventsOf(velmo).empty());
