@@ -38,8 +38,11 @@ bool Form::Create(HWND owner, bool visible) {
         args.title = design_.title;
         args.style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | (design_.minimizeBox ? WS_MINIMIZEBOX : 0);
         args.exStyle = owner ? WS_EX_DLGMODALFRAME : WS_EX_APPWINDOW;
-        args.width = design_.width;
-        args.height = design_.height;
+        // Made at its size for the system's DPI, nearly always its own: the centring that follows
+        // then only moves it, and Wine makes no second surface for it.
+        const UINT dpi = WindowDpi(nullptr);
+        args.width = ScaleForDpi(design_.width, dpi);
+        args.height = ScaleForDpi(MadeHeight(), dpi);
         args.owner = owner;
         args.iconId = design_.iconId;
         holdBack_ = visible;
@@ -170,8 +173,11 @@ bool Form::OnCreate() {
     int x = mi.rcWork.left + (mi.rcWork.right - mi.rcWork.left - w) / 2;
     int y = mi.rcWork.top + (mi.rcWork.bottom - mi.rcWork.top - h) / 2;
     // One move: each costs about as much as making a control.
-    if (design_.heightOnceMade) h = ScaleForDpi(design_.heightOnceMade, Dpi());
-    SetWindowPos(Handle(), nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    h = ScaleForDpi(MadeHeight(), Dpi());
+    RECT made;
+    GetWindowRect(Handle(), &made);
+    const bool sized = made.right - made.left == w && made.bottom - made.top == h;
+    SetWindowPos(Handle(), nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE | (sized ? SWP_NOSIZE : 0));
     for (size_t i = 0; i < controls_.Count(); ++i) {
         Control& c = controls_.At(i);
         if (holdBack_ && c.AfterShown()) continue;

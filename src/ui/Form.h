@@ -74,6 +74,7 @@ private:
     // WM_COMMAND, WM_NOTIFY, WM_DRAWITEM and WM_CTLCOLOR* go back to the control they came from.
     bool ReflectToControl(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
     void LoadIcons();
+    int MadeHeight() const { return design_.heightOnceMade ? design_.heightOnceMade : design_.height; }
 
     // ControlHost
     HBRUSH BackgroundBrush() const override { return background_.get(); }
