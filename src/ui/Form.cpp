@@ -38,11 +38,11 @@ bool Form::Create(HWND owner, bool visible) {
         args.title = design_.title;
         args.style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | (design_.minimizeBox ? WS_MINIMIZEBOX : 0);
         args.exStyle = owner ? WS_EX_DLGMODALFRAME : WS_EX_APPWINDOW;
-        // Made at its size for the system's DPI, nearly always its own: the centring that follows
-        // then only moves it, and Wine makes no second surface for it.
-        const UINT dpi = WindowDpi(nullptr);
-        args.width = ScaleForDpi(design_.width, dpi);
-        args.height = ScaleForDpi(MadeHeight(), dpi);
+        // Made at its size and with its icons for the system's DPI, nearly always its own: the
+        // centring that follows then only moves it, and Wine makes no second surface for it.
+        args.expectedDpi = WindowDpi(nullptr);
+        args.width = ScaleForDpi(design_.width, args.expectedDpi);
+        args.height = ScaleForDpi(MadeHeight(), args.expectedDpi);
         args.owner = owner;
         args.iconId = design_.iconId;
         holdBack_ = visible;
@@ -169,11 +169,11 @@ bool Form::OnCreate() {
     // Centred on the monitor's work area, at the monitor's scale.
     MONITORINFO mi{sizeof mi};
     GetMonitorInfoW(MonitorFromWindow(Handle(), MONITOR_DEFAULTTOPRIMARY), &mi);
-    int w = ScaleForDpi(design_.width, Dpi()), h = ScaleForDpi(design_.height, Dpi());
-    int x = mi.rcWork.left + (mi.rcWork.right - mi.rcWork.left - w) / 2;
-    int y = mi.rcWork.top + (mi.rcWork.bottom - mi.rcWork.top - h) / 2;
-    // One move: each costs about as much as making a control.
-    h = ScaleForDpi(MadeHeight(), Dpi());
+    // Centred for the designed height, then given the height it keeps, in one move: each costs
+    // about as much as making a control.
+    const int w = ScaleForDpi(design_.width, Dpi()), h = ScaleForDpi(MadeHeight(), Dpi());
+    const int x = mi.rcWork.left + (mi.rcWork.right - mi.rcWork.left - w) / 2;
+    const int y = mi.rcWork.top + (mi.rcWork.bottom - mi.rcWork.top - ScaleForDpi(design_.height, Dpi())) / 2;
     RECT made;
     GetWindowRect(Handle(), &made);
     const bool sized = made.right - made.left == w && made.bottom - made.top == h;

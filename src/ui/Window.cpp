@@ -46,9 +46,9 @@ bool Window::CreateFrom(const WindowCreateArgs& args) {
         wc.lpszClassName = args.className;
         ClassIcons icons{args.className, 0, {}, {}};
         if (args.iconId) {
-            // The window is nearly always made at the system's DPI: the class's icons then serve
-            // it, where icons set on the window cost Wine a conversion each before it shows.
-            icons.dpi = WindowDpi(nullptr);
+            // The class's icons serve a window made at the expected DPI, where icons set on the
+            // window cost Wine a conversion each before it shows.
+            icons.dpi = args.expectedDpi;
             icons.big = LoadIconForDpi(args.iconId, SM_CXICON, icons.dpi);
             icons.small = LoadIconForDpi(args.iconId, SM_CXSMICON, icons.dpi);
             wc.hIcon = icons.big.get();

@@ -15,6 +15,7 @@ struct WindowCreateArgs {
     int width = CW_USEDEFAULT, height = CW_USEDEFAULT;
     HWND owner = nullptr;
     int iconId = 0;  // the class's icons, registered with it (0 for the system's)
+    UINT expectedDpi = 96;  // the DPI the window will nearly always have: the class's icons are for it
 };
 
 class Window {
