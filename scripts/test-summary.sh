@@ -15,7 +15,7 @@ awk '
   # A line of test N output.
   match($0, /^[0-9]+: /) {
     n = substr($0, 1, RLENGTH - 2); text = substr($0, RLENGTH + 1)
-    if (text ~ /^\[ RUN      \]/) { taking[n] = 0; why[n] = ""; skipwhy[n] = ""; next }
+    if (text ~ /^\[ RUN      \]/) { taking[n] = 0; logging[n] = 0; why[n] = ""; skipwhy[n] = ""; next }
     # The result of a case carries its time; the list at the end of a run does not.
     if (text ~ /^\[       OK \].* \([0-9]+ ms\)$/) { cases[n]++; taking[n] = 0; next }
     if (text ~ /^\[  FAILED  \].* \([0-9]+ ms\)$/) {
@@ -24,6 +24,10 @@ awk '
     if (text ~ /^\[  SKIPPED \].* \([0-9]+ ms\)$/) {
       cases[n]++; ns++; skippedName[ns] = caseName(text); skippedWhy[ns] = skipwhy[n]; taking[n] = 0; next
     }
+    # The log of the manager that the harness printed when a case failed goes with the failure.
+    if (text ~ /^the manager.s log at the failure/) { why[n] = why[n] "\n      " text; logging[n] = 1; next }
+    if (logging[n] && text ~ /^  \| /) { why[n] = why[n] "\n      " text; next }
+    logging[n] = 0
     if (taking[n] > 0) {
       if (text != "") { why[n] = why[n] "\n      " text; taking[n]-- }
       next

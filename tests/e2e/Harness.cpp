@@ -3,6 +3,7 @@
 #include <shellapi.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "app/MainWindowIds.h"
@@ -104,8 +105,18 @@ TestFolder::~TestFolder() {
         for (uint32_t pid : Processes()) KillProcess(pid);
 }
 
+namespace {
+std::vector<const ManagerRun*>& LiveRuns() {
+    static std::vector<const ManagerRun*> runs;
+    return runs;
+}
+}  // namespace
+
+std::vector<const ManagerRun*> LiveManagerRuns() { return LiveRuns(); }
+
 ManagerRun::ManagerRun(const TestFolder& folder, const std::string& iniBytes, const std::function<void()>& beforeStart,
                        const wchar_t* product) {
+    LiveRuns().push_back(this);
     std::wstring exe = folder / L"VelmoBotRun.exe";
     CopyBinary(product, exe);
     if (!iniBytes.empty()) WriteTextFile(folder / L"VelmoBotRun.ini", iniBytes);
@@ -122,6 +133,7 @@ ManagerRun::ManagerRun(const TestFolder& folder, const std::string& iniBytes, co
 }
 
 ManagerRun::~ManagerRun() {
+    LiveRuns().erase(std::find(LiveRuns().begin(), LiveRuns().end(), this));
     if (pid_ && ProcessAlive(pid_)) KillProcess(pid_);
 }
 

@@ -59,6 +59,8 @@ public:
     ManagerRun(const TestFolder& folder, const std::string& iniBytes = {},
                const std::function<void()>& beforeStart = nullptr, const wchar_t* product = RealProduct);
     ~ManagerRun();
+    ManagerRun(const ManagerRun&) = delete;
+    ManagerRun& operator=(const ManagerRun&) = delete;
 
     bool Started() const { return window_ != nullptr; }
     uint32_t Pid() const { return pid_; }
@@ -94,6 +96,9 @@ private:
     UniqueHandle process_;
     HWND window_ = nullptr;
 };
+
+// The managers started here that still have their ManagerRun, oldest first.
+std::vector<const ManagerRun*> LiveManagerRuns();
 
 // Seconds since midnight of a log line's "HH:MM:SS" stamp, -1 when it has none.
 int LogLineSeconds(const std::wstring& line);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Feeds scripts/test-summary.sh a CTest log of batched cases and expects every case counted once:
 # a failed case inside a passing neighbour's batch, a skipped case, a batch that crashed before
-# its cases said anything, a test that is no GoogleTest program, and a test run twice (--repeat).
+# its cases said anything, a test that is no GoogleTest program, and a test run twice (--repeat);
+# a failure keeps the manager's log that the harness printed with it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
@@ -13,6 +14,14 @@ cat >"$work/log" <<'LOG'
 1: [ RUN      ] Suite.Second
 1: ../../tests/x.cpp:12: Failure
 1: Expected equality of these values:
+1:   a
+1:     Which is: 1
+1:   b
+1:     Which is: 2
+1: more output of the case
+1: the manager's log at the failure (process 42, 10:00:00):
+1:   | L"stop began"
+1:   | L"stop ended"
 1: [  FAILED  ] Suite.Second (5 ms)
 1: [ RUN      ] Suite.Third/Param
 1: ../../tests/x.cpp:30: Skipped
@@ -43,6 +52,8 @@ expect() {
 expect "summary: 7 cases in 5 tests, 2 failed, 1 skipped"
 expect "  FAILED  Suite.Second"
 expect "../../tests/x.cpp:12: Failure"
+expect "      the manager's log at the failure (process 42, 10:00:00):"
+expect '        | L"stop ended"'
 expect "  FAILED  Other.{Crashes,NeverRan} (***Exception: SegFault)"
 expect "  skipped Suite.Third/Param: not on this system"
 [ "$failures" -eq 0 ] || exit 1
