@@ -257,7 +257,7 @@ TEST_F(Sequences, AStartWhileAServiceRunsDoesNothing) {
     Configure(L"svc_console.exe", L"svc_console.exe");
     StartServices();
     const auto afterFirst = log_.Entries();
-    ASSERT_EQ(afterFirst.size(), 7u);
+    ASSERT_EQ(afterFirst, SuccessfulStart());
     const uint32_t mirai = Slot(MiraiService).ProcessId, velmo = Slot(VelmoService).ProcessId;
     StartServices();
     EXPECT_EQ(log_.Entries(), afterFirst);
