@@ -15,12 +15,12 @@ class PrintManagerLogsAtFailure : public testing::EmptyTestEventListener {
     void OnTestPartResult(const testing::TestPartResult& result) override {
         if (!result.failed() || printed_) return;
         printed_ = true;
+        SYSTEMTIME now{};
+        GetLocalTime(&now);
+        char stamp[16];
+        snprintf(stamp, sizeof stamp, "%02u:%02u:%02u", unsigned(now.wHour), unsigned(now.wMinute), unsigned(now.wSecond));
         for (const ManagerRun* run : LiveManagerRuns()) {
             if (!run->Window() || !IsWindow(run->Window())) continue;
-            SYSTEMTIME now{};
-            GetLocalTime(&now);
-            char stamp[16];
-            snprintf(stamp, sizeof stamp, "%02u:%02u:%02u", now.wHour, now.wMinute, now.wSecond);
             const std::vector<std::wstring> lines = run->LogLines();
             std::cout << "the manager's log at the failure (process " << run->Pid() << ", " << stamp << "):\n";
             for (size_t i = lines.size() > 30 ? lines.size() - 30 : 0; i < lines.size(); ++i)
