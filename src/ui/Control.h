@@ -37,7 +37,9 @@ public:
     // Read it each time: the log box's window is replaced when it renews itself.
     HWND Handle() const { return hwnd_; }
     ControlKind Kind() const { return design_.kind; }
-    bool AfterShown() const { return design_.afterShown; }
+    // Made once the form is on screen: so designed, or hidden at first, when nothing of it is in
+    // the first picture of the form.
+    bool AfterShown() const { return design_.afterShown || !design_.visible; }
 
     std::wstring Caption() const;
     void SetCaption(const std::wstring& caption);

@@ -260,13 +260,20 @@ std::vector<HWND> ChildrenInOrder(HWND form) {
 
 }  // namespace
 
-// A control made after the window shows: absent while the window is made and drawn, there (in its
-// place in the tab order) by the time Create returns; a hidden form makes it at once.
+// A control made after the window shows (so designed, or hidden at first): absent while the
+// window is made and drawn, there (in its place in the tab order) by the time Create returns; a
+// hidden form makes it at once.
 TEST(FormTest, AControlHeldBackUntilTheWindowShowsKeepsItsPlaceInTheTabOrder) {
-    for (bool visible : {true, false}) {
-        SCOPED_TRACE(visible ? "shown" : "hidden");
+    for (int way = 0; way < 4; ++way) {
+        const bool hiddenAtFirst = way >= 2, visible = way % 2 == 0;
+        SCOPED_TRACE(std::string(hiddenAtFirst ? "designed hidden" : "designed to wait") + ", form " +
+                     (visible ? "shown" : "hidden"));
         FormDesign design = TestDesign();
-        design.controls[2].afterShown = true;  // the edit box, between the label and the log
+        // The edit box, between the label and the log.
+        if (hiddenAtFirst)
+            design.controls[2].visible = false;
+        else
+            design.controls[2].afterShown = true;
         Form form(design);
         EditBox& edit = form.Require<EditBox>(L"编辑框");
         bool editAtCreation = true, shownAtCreation = true, editWhenComplete = false, shownWhenComplete = false;
