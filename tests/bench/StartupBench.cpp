@@ -7,14 +7,16 @@
 // "Shown and answering": a visible top-level window of the new process exists and its thread has
 // answered a sent message, which it does only once it waits for messages. The window is looked
 // for every millisecond or so.
-// Usage: StartupBench [ROUNDS] [EARLIER_MANAGER.exe]   (15 rounds by default; each round runs
-// every program once, in turns). An earlier build of the manager, when given, takes its turn in
-// the same rounds, so a before and a now are measured under the same load.
+// Usage: StartupBench [ROUNDS] [OTHER_MANAGER.exe ...]   (15 rounds by default; each round runs
+// every program once, in turns). Other builds of the manager, when given, take their turns in
+// the same rounds, so a before and a now are measured under the same load; the same build given
+// again shows how far two of its own medians lie apart.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,31 +105,38 @@ HWND LogBoxOf(DWORD pid) {
 }  // namespace
 
 struct Program {
-    const char* name;
+    std::string name;
     bool isManager;
+    // Each manager in a folder of its own: its window class, instance mutex and files follow it.
+    std::unique_ptr<TempDir> folder;
     std::wstring exe;
     std::vector<double> shown, answering;
 };
 
+Program MakeProgram(std::string name, bool isManager, const std::wstring& folderName, const std::wstring& exeName) {
+    Program p{std::move(name), isManager, std::make_unique<TempDir>(folderName), {}, {}, {}};
+    p.exe = *p.folder / exeName;
+    return p;
+}
+
 int wmain(int argc, wchar_t** argv) {
     const int rounds = argc > 1 ? std::max(1, _wtoi(argv[1])) : 15;
-    TempDir folder(L"startup-bench");
-    // Each manager in a folder of its own: its window class and instance mutex follow the folder.
-    TempDir earlierFolder(L"startup-bench-earlier");
-    std::vector<Program> programs = {{"manager", true, folder / L"VelmoBotRun.exe", {}, {}},
-                                     {"minimal", false, folder / L"minimal_window.exe", {}, {}},
-                                     {"buttons", false, folder / L"minimal_window_buttons.exe", {}, {}}};
+    std::vector<Program> programs;
+    programs.push_back(MakeProgram("manager", true, L"startup-bench-manager", L"VelmoBotRun.exe"));
+    programs.push_back(MakeProgram("minimal", false, L"startup-bench-minimal", L"minimal_window.exe"));
+    programs.push_back(MakeProgram("buttons", false, L"startup-bench-buttons", L"minimal_window_buttons.exe"));
     bool copied = true;
     for (const Program& p : programs) {
         const std::wstring name = p.exe.substr(p.exe.find_last_of(L'\\') + 1);
         copied = copied && CopyFileW((BinDirectory() + L"\\" + name).c_str(), p.exe.c_str(), FALSE);
     }
-    if (argc > 2) {
-        programs.push_back({"earlier", true, earlierFolder / L"VelmoBotRun.exe", {}, {}});
-        copied = copied && CopyFileW(argv[2], programs.back().exe.c_str(), FALSE);
+    for (int i = 2; i < argc; ++i) {
+        const std::string name = argc == 3 ? "earlier" : "build " + std::to_string(i - 1);
+        programs.push_back(MakeProgram(name, true, L"startup-bench-build-" + std::to_wstring(i - 1), L"VelmoBotRun.exe"));
+        copied = copied && CopyFileW(argv[i], programs.back().exe.c_str(), FALSE);
     }
     if (!copied) {
-        std::printf("cannot copy the programs into %ls\n", folder.Path().c_str());
+        std::printf("cannot copy the programs into %ls\n", programs.back().folder->Path().c_str());
         return 1;
     }
     const size_t count = programs.size();
@@ -141,7 +150,7 @@ int wmain(int argc, wchar_t** argv) {
             UniqueHandle process;
             DWORD pid = 0;
             const Run run = TimeOne(program.exe, exeFolder, process, pid);
-            std::printf("round %2d  %-8s %7.1f %7.1f\n", round + 1, program.name, run.shownMs, run.answeringMs);
+            std::printf("round %2d  %-8s %7.1f %7.1f\n", round + 1, program.name.c_str(), run.shownMs, run.answeringMs);
             std::fflush(stdout);
             if (run.answeringMs >= 0) {
                 program.shown.push_back(run.shownMs);
@@ -162,17 +171,21 @@ int wmain(int argc, wchar_t** argv) {
             }
             if (WaitForSingleObject(process.get(), 20000) != WAIT_OBJECT_0) TerminateProcess(process.get(), 0);
             WaitForSingleObject(process.get(), 20000);
+            // What an ended program leaves to the system (Wine and X take down its windows, the
+            // tray drops its icon) is done before the next starts, so no program pays for the one
+            // before it: each follows the same one in every round.
+            Sleep(300);
         }
     }
     const double nShown = Median(programs[1].shown), nAnswering = Median(programs[1].answering);
     std::printf("\nmedians (runs)            shown  answering\n");
     for (const Program& p : programs)
-        std::printf("%-8s (%2zu)             %7.1f %7.1f\n", p.name, p.answering.size(), Median(p.shown),
+        std::printf("%-8s (%2zu)             %7.1f %7.1f\n", p.name.c_str(), p.answering.size(), Median(p.shown),
                     Median(p.answering));
     if (nShown > 0 && nAnswering > 0)
         for (const Program& p : programs)
             if (&p != &programs[1])
-                std::printf("ratio (%s/minimal)  %7.2f %7.2f\n", p.name, Median(p.shown) / nShown,
+                std::printf("ratio (%s/minimal)  %7.2f %7.2f\n", p.name.c_str(), Median(p.shown) / nShown,
                             Median(p.answering) / nAnswering);
     return 0;
 }
