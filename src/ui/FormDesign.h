@@ -36,7 +36,8 @@ struct ControlDesign {
     int pictureId = 0;       // a 26 x 26 picture at 96 DPI (resource ids: ui/DpiImages.h), 0 for none
     bool checkMode = false;  // a button that flips its checked state when clicked
     // Made only once the form is on screen: a control whose class library is slow to load (the
-    // rich edit's) does not hold the window back. It keeps its place in the tab order.
+    // rich edit's) does not hold the window back. It keeps its place in the tab order. A control
+    // designed hidden is made then too.
     bool afterShown = false;
     FontDesign font{};
     ButtonLook look{};
