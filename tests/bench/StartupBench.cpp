@@ -107,7 +107,8 @@ HWND LogBoxOf(DWORD pid) {
 struct Program {
     std::string name;
     bool isManager;
-    // Each manager in a folder of its own: its window class, instance mutex and files follow it.
+    // Each program in a folder of its own: a manager's window class, instance mutex and files
+    // follow its folder.
     std::unique_ptr<TempDir> folder;
     std::wstring exe;
     std::vector<double> shown, answering;
@@ -125,20 +126,18 @@ int wmain(int argc, wchar_t** argv) {
     programs.push_back(MakeProgram("manager", true, L"startup-bench-manager", L"VelmoBotRun.exe"));
     programs.push_back(MakeProgram("minimal", false, L"startup-bench-minimal", L"minimal_window.exe"));
     programs.push_back(MakeProgram("buttons", false, L"startup-bench-buttons", L"minimal_window_buttons.exe"));
-    bool copied = true;
-    for (const Program& p : programs) {
-        const std::wstring name = p.exe.substr(p.exe.find_last_of(L'\\') + 1);
-        copied = copied && CopyFileW((BinDirectory() + L"\\" + name).c_str(), p.exe.c_str(), FALSE);
-    }
+    std::vector<std::wstring> sources;
+    for (const Program& p : programs) sources.push_back(BinDirectory() + p.exe.substr(p.exe.find_last_of(L'\\')));
     for (int i = 2; i < argc; ++i) {
         const std::string name = argc == 3 ? "earlier" : "build " + std::to_string(i - 1);
         programs.push_back(MakeProgram(name, true, L"startup-bench-build-" + std::to_wstring(i - 1), L"VelmoBotRun.exe"));
-        copied = copied && CopyFileW(argv[i], programs.back().exe.c_str(), FALSE);
+        sources.push_back(argv[i]);
     }
-    if (!copied) {
-        std::printf("cannot copy the programs into %ls\n", programs.back().folder->Path().c_str());
-        return 1;
-    }
+    for (size_t i = 0; i < programs.size(); ++i)
+        if (!CopyFileW(sources[i].c_str(), programs[i].exe.c_str(), FALSE)) {
+            std::printf("cannot copy %ls to %ls\n", sources[i].c_str(), programs[i].exe.c_str());
+            return 1;
+        }
     const size_t count = programs.size();
     std::printf("exec -> window shown / shown and answering, ms\n");
     for (int round = 0; round < rounds; ++round) {
@@ -172,8 +171,8 @@ int wmain(int argc, wchar_t** argv) {
             if (WaitForSingleObject(process.get(), 20000) != WAIT_OBJECT_0) TerminateProcess(process.get(), 0);
             WaitForSingleObject(process.get(), 20000);
             // What an ended program leaves to the system (Wine and X take down its windows, the
-            // tray drops its icon) is done before the next starts, so no program pays for the one
-            // before it: each follows the same one in every round.
+            // tray drops its icon) is done before the next starts: each program always follows
+            // the same one, and would otherwise pay for that one's end in every round.
             Sleep(300);
         }
     }
