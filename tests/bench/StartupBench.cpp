@@ -110,32 +110,35 @@ struct Program {
     // Each program in a folder of its own: a manager's window class, instance mutex and files
     // follow its folder.
     std::unique_ptr<TempDir> folder;
+    std::wstring source;  // the build copied into the folder
     std::wstring exe;
     std::vector<double> shown, answering;
 };
 
-Program MakeProgram(std::string name, bool isManager, const std::wstring& folderName, const std::wstring& exeName) {
-    Program p{std::move(name), isManager, std::make_unique<TempDir>(folderName), {}, {}, {}};
+Program MakeProgram(std::string name, bool isManager, const std::wstring& folderName, std::wstring source,
+                    const std::wstring& exeName) {
+    Program p{std::move(name), isManager, std::make_unique<TempDir>(folderName), std::move(source), {}, {}, {}};
     p.exe = *p.folder / exeName;
     return p;
 }
 
 int wmain(int argc, wchar_t** argv) {
     const int rounds = argc > 1 ? std::max(1, _wtoi(argv[1])) : 15;
+    const std::wstring bin = BinDirectory() + L"\\";
     std::vector<Program> programs;
-    programs.push_back(MakeProgram("manager", true, L"startup-bench-manager", L"VelmoBotRun.exe"));
-    programs.push_back(MakeProgram("minimal", false, L"startup-bench-minimal", L"minimal_window.exe"));
-    programs.push_back(MakeProgram("buttons", false, L"startup-bench-buttons", L"minimal_window_buttons.exe"));
-    std::vector<std::wstring> sources;
-    for (const Program& p : programs) sources.push_back(BinDirectory() + p.exe.substr(p.exe.find_last_of(L'\\')));
+    programs.push_back(MakeProgram("manager", true, L"startup-bench-manager", bin + L"VelmoBotRun.exe", L"VelmoBotRun.exe"));
+    programs.push_back(
+        MakeProgram("minimal", false, L"startup-bench-minimal", bin + L"minimal_window.exe", L"minimal_window.exe"));
+    programs.push_back(MakeProgram("buttons", false, L"startup-bench-buttons", bin + L"minimal_window_buttons.exe",
+                                   L"minimal_window_buttons.exe"));
     for (int i = 2; i < argc; ++i) {
         const std::string name = argc == 3 ? "earlier" : "build " + std::to_string(i - 1);
-        programs.push_back(MakeProgram(name, true, L"startup-bench-build-" + std::to_wstring(i - 1), L"VelmoBotRun.exe"));
-        sources.push_back(argv[i]);
+        programs.push_back(
+            MakeProgram(name, true, L"startup-bench-build-" + std::to_wstring(i - 1), argv[i], L"VelmoBotRun.exe"));
     }
-    for (size_t i = 0; i < programs.size(); ++i)
-        if (!CopyFileW(sources[i].c_str(), programs[i].exe.c_str(), FALSE)) {
-            std::printf("cannot copy %ls to %ls\n", sources[i].c_str(), programs[i].exe.c_str());
+    for (const Program& p : programs)
+        if (!CopyFileW(p.source.c_str(), p.exe.c_str(), FALSE)) {
+            std::printf("cannot copy %ls to %ls\n", p.source.c_str(), p.exe.c_str());
             return 1;
         }
     const size_t count = programs.size();
@@ -145,10 +148,9 @@ int wmain(int argc, wchar_t** argv) {
         for (size_t turn = 0; turn < count; ++turn) {
             Program& program = programs[(round + turn) % count];
             const bool isManager = program.isManager;
-            const std::wstring exeFolder = program.exe.substr(0, program.exe.find_last_of(L'\\'));
             UniqueHandle process;
             DWORD pid = 0;
-            const Run run = TimeOne(program.exe, exeFolder, process, pid);
+            const Run run = TimeOne(program.exe, program.folder->Path(), process, pid);
             std::printf("round %2d  %-8s %7.1f %7.1f\n", round + 1, program.name.c_str(), run.shownMs, run.answeringMs);
             std::fflush(stdout);
             if (run.answeringMs >= 0) {
